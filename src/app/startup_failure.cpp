@@ -1,0 +1,28 @@
+#include "startup_failure.h"
+#include "state/app_root.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool hasDisplay()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != "offscreen"_L1 && platform != "minimal"_L1;
+}
+
+} // namespace
+
+int reportStartupFailure(const QString &reason)
+{
+    const QString message = u"No se pudo iniciar el registro de la aplicación: %1"_s.arg(reason);
+    std::fprintf(stderr, "quelmora-print-server: %s\n", qUtf8Printable(message));
+    if (hasDisplay())
+        QMessageBox::critical(nullptr, AppRoot::applicationTitle(), message);
+    return 1;
+}

@@ -1,0 +1,17 @@
+#include "state/my_app_state.h"
+
+MyAppState::MyAppState(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QString MyAppState::userEmail() const
+{
+    return m_user ? m_user->email : QString();
+}
+
+void MyAppState::setUser(User user)
+{
+    m_user = std::move(user);
+    Q_EMIT changed();
+}
