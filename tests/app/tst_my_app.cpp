@@ -1,0 +1,43 @@
+#include "state/app_root.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Quelmora_CorePlugin)
+Q_IMPORT_QML_PLUGIN(QuelmoraPlugin)
+
+using namespace Qt::StringLiterals;
+
+// Loads the real root view over a real AppRoot, as main() does.
+class TestMyApp : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QQuickStyle::setStyle(u"Material"_s); }
+
+    void rootShowsTitleFirstScreenAndOverlay()
+    {
+        AppRoot root;
+        QQmlApplicationEngine engine;
+        engine.setInitialProperties({{u"appRoot"_s, QVariant::fromValue(&root)}});
+        engine.load(QUrl(u"qrc:/Quelmora/MyApp.qml"_s));
+        QCOMPARE(engine.rootObjects().size(), 1);
+        root.configLoading();
+
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        QVERIFY(window);
+        QCOMPARE(window->title(), u"Servidor de impresiones Quelmora"_s);
+        QVERIFY(window->findChild<QObject *>(u"loginPlaceholder"_s));
+
+        // The overlay is wired to the root's one overlay state.
+        root.loadingOverlay()->showLoading();
+        QCOMPARE(root.loadingOverlay()->text(), u"Cargando..."_s);
+    }
+};
+
+QTEST_MAIN(TestMyApp)
+#include "tst_my_app.moc"
