@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QProcessEnvironment>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QtPlugin>
@@ -16,6 +17,22 @@ Q_IMPORT_QML_PLUGIN(Quelmora_CorePlugin)
 Q_IMPORT_QML_PLUGIN(QuelmoraPlugin)
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Yields why the logger could not be set up, or an empty text. The failure is
+// caught inside the coroutine: QCoro::waitFor does not rethrow it.
+QCoro::Task<QString> setUpLogger()
+{
+    try {
+        co_await initGlobalLogger();
+    } catch (const std::exception &error) {
+        co_return QString::fromUtf8(error.what());
+    }
+    co_return QString();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -32,16 +49,18 @@ int main(int argc, char *argv[])
     parser.addVersionOption();
     EndpointSettings::addOptions(parser);
     parser.process(app);
-    // TODO(lead): resolve endpoint settings once the net layer lands.
-
-    // Nothing is shown before the logger exists.
+    EndpointSettings endpoints;
     try {
-        QCoro::waitFor(initGlobalLogger());
-    } catch (const std::exception &error) {
-        return reportStartupFailure(QString::fromUtf8(error.what()));
+        endpoints = EndpointSettings::resolve(parser, QProcessEnvironment::systemEnvironment());
+    } catch (const EndpointSettings::Error &error) {
+        return reportStartupFailure(u"Configuración no válida: "_s + error.message());
     }
 
-    AppRoot root;
+    // Nothing is shown before the logger exists.
+    if (const QString failure = QCoro::waitFor(setUpLogger()); !failure.isEmpty())
+        return reportStartupFailure(u"No se pudo crear el archivo de registro: "_s + failure);
+
+    AppRoot root(endpoints);
     QQmlApplicationEngine engine;
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app,

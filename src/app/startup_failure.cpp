@@ -20,9 +20,8 @@ bool hasDisplay()
 
 int reportStartupFailure(const QString &reason)
 {
-    const QString message = u"No se pudo iniciar el registro de la aplicación: %1"_s.arg(reason);
-    std::fprintf(stderr, "quelmora-print-server: %s\n", qUtf8Printable(message));
+    std::fprintf(stderr, "quelmora-print-server: %s\n", qUtf8Printable(reason));
     if (hasDisplay())
-        QMessageBox::critical(nullptr, AppRoot::applicationTitle(), message);
+        QMessageBox::critical(nullptr, AppRoot::applicationTitle(), reason);
     return 1;
 }

@@ -21,7 +21,7 @@ private Q_SLOTS:
 
     void rootShowsTitleFirstScreenAndOverlay()
     {
-        AppRoot root;
+        AppRoot root(EndpointSettings{});
         QQmlApplicationEngine engine;
         engine.setInitialProperties({{u"appRoot"_s, QVariant::fromValue(&root)}});
         engine.load(QUrl(u"qrc:/Quelmora/MyApp.qml"_s));

@@ -2,9 +2,11 @@
 
 using namespace Qt::StringLiterals;
 
-AppRoot::AppRoot(QObject *parent)
+AppRoot::AppRoot(const EndpointSettings &endpoints, QObject *parent)
     : QObject(parent)
+    , m_backend(m_httpClient, endpoints)
 {
+    m_httpClient.setExtraCaCertificates(endpoints.caCertificates());
 }
 
 QString AppRoot::applicationTitle()

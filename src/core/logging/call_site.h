@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+#include <source_location>
+#include <string>
+#include <string_view>
+
+// Describes the code that made a log call: its qualified function name followed by its source
+// location, "Foo::bar (src/core/foo.cpp:42:9)". Empty when the function is unknown.
+[[nodiscard]] QString describeCallSite(const std::source_location &where);
+
+// The path of a source file relative to the source tree `sourceDir`, with forward slashes.
+// Paths that lie outside the tree, or are relative already, are kept as they are.
+[[nodiscard]] std::string sourceTreePath(std::string_view file, std::string_view sourceDir);

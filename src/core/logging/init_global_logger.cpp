@@ -1,0 +1,70 @@
+#include "init_global_logger.h"
+
+#include "console_log_output.h"
+#include "file_log_output.h"
+#include "logger.h"
+#include "logger_init_error.h"
+#include "memory_log_output.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <filesystem>
+#include <system_error>
+
+using namespace Qt::StringLiterals;
+
+Logger *logger = nullptr;
+
+namespace {
+
+void createLogFile(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), error);
+    if (error) {
+        throw LoggerInitError(
+            u"Cannot create the log file %1: its folder cannot be created (%2)"_s.arg(
+                path, QString::fromLocal8Bit(error.message())));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        throw LoggerInitError(u"Cannot create the log file %1: %2"_s.arg(path, file.errorString()));
+    }
+}
+
+// The memory output is process-wide and outlives every logger, which only borrows it.
+std::shared_ptr<LogOutput> sharedMemoryOutput()
+{
+    return std::shared_ptr<LogOutput>(std::shared_ptr<LogOutput>(), MemoryLogOutput::instance());
+}
+
+} // namespace
+
+QCoro::Task<> initGlobalLogger()
+{
+    co_await initGlobalLogger(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+}
+
+QCoro::Task<> initGlobalLogger(QString documentsFolder)
+{
+    if (documentsFolder.isEmpty())
+        throw LoggerInitError(u"The documents folder was not found, so there is no place for the "
+                              u"log file."_s);
+    const QString path = documentsFolder + u"/quelmora_dranvel.log"_s;
+    if (!QFileInfo::exists(path))
+        createLogFile(path);
+
+    auto created = std::make_unique<Logger>(
+        LogRecordFormatter(), std::vector<std::shared_ptr<LogOutput>>{
+                                  std::make_shared<ConsoleLogOutput>(),
+                                  std::make_shared<FileLogOutput>(path), sharedMemoryOutput()});
+    if (logger != nullptr)
+        throw LoggerInitError(u"logger already initialised: the process-wide logger is set once"_s);
+    // Never destroyed: log calls may come until the very end of the process, and the log file
+    // stays open until then.
+    logger = created.release();
+    co_return;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+#include <qcorotask.h>
+
+// Sets the process-wide `logger` (logger.h): creates the log file "quelmora_dranvel.log" in the
+// user's documents folder when it is missing, then makes the logger with its console, file and
+// memory outputs. Fails with LoggerInitError when the documents folder is unknown, the file
+// cannot be created, or the logger has been set already (the first one stays).
+QCoro::Task<> initGlobalLogger();
+// Same, with the documents folder given.
+QCoro::Task<> initGlobalLogger(QString documentsFolder);

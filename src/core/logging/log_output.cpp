@@ -1,0 +1,3 @@
+#include "log_output.h"
+
+LogOutput::~LogOutput() = default;

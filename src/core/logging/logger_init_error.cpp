@@ -1,0 +1,5 @@
+#include "logger_init_error.h"
+
+LoggerInitError::LoggerInitError(const QString &message)
+    : std::runtime_error(message.toStdString())
+{}

@@ -1,0 +1,25 @@
+#include "stack_trace.h"
+
+#include <array>
+#include <cstdlib>
+
+#if __has_include(<execinfo.h>)
+#include <execinfo.h>
+#define QUELMORA_HAS_BACKTRACE 1
+#endif
+
+QStringList nativeStackTrace()
+{
+    QStringList frames;
+#ifdef QUELMORA_HAS_BACKTRACE
+    std::array<void *, 64> addresses{};
+    const int count = backtrace(addresses.data(), static_cast<int>(addresses.size()));
+    char **symbols = backtrace_symbols(addresses.data(), count);
+    if (symbols == nullptr)
+        return frames;
+    for (int i = 0; i < count; ++i)
+        frames.append(QString::fromLocal8Bit(symbols[i]));
+    std::free(symbols);
+#endif
+    return frames;
+}

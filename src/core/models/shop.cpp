@@ -1,0 +1,11 @@
+#include "models/shop.h"
+
+#include "models/json_reading.h"
+
+using namespace Qt::StringLiterals;
+
+Shop Shop::fromJson(const nlohmann::json &object)
+{
+    JsonReading::requireObject(object, u"shop"_s);
+    return Shop{JsonReading::integerMember(object, "id"), JsonReading::stringMember(object, "name")};
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "models/display.h"
+#include "models/printing_row.h"
+#include "models/user.h"
+#include "net/endpoint_settings.h"
+#include "net/http_answer.h"
+#include "net/result.h"
+#include "net/update_manifest.h"
+
+#include <QList>
+#include <QString>
+#include <QCoro/QCoroTask>
+
+class HttpClient;
+
+// The five requests the program makes, and the readers that turn their 200 answers into
+// records. The requests yield the answer whatever its status; callers branch on it.
+class BackendApi
+{
+public:
+    BackendApi(HttpClient &client, EndpointSettings settings);
+
+    [[nodiscard]] const EndpointSettings &settings() const { return m_settings; }
+
+    // POST {apiBase}/users/authenticate with the credentials as a JSON object.
+    [[nodiscard]] QCoro::Task<Result<HttpAnswer>> authenticate(const QString &email,
+                                                               const QString &password) const;
+    // GET {apiBase}/displays/{shopId}/get_by_shop
+    [[nodiscard]] QCoro::Task<Result<HttpAnswer>> displaysOfShop(qint64 shopId) const;
+    // GET {apiBase}/displays/{displayId}/manage_printing
+    [[nodiscard]] QCoro::Task<Result<HttpAnswer>> printingsOfDisplay(qint64 displayId) const;
+    // GET {adminBase}/printings/{printingId}/print.pdf; the body is the PDF, never read as text.
+    [[nodiscard]] QCoro::Task<Result<HttpAnswer>> ticketPdf(qint64 printingId) const;
+    // GET of the update manifest URL.
+    [[nodiscard]] QCoro::Task<Result<HttpAnswer>> updateManifest() const;
+
+    // {"email":...,"password":...} without whitespace, non-ASCII characters unescaped.
+    [[nodiscard]] static QString signInBody(const QString &email, const QString &password);
+
+    // Readers of 200 answers: text in the answer's charset, then JSON, then records. The
+    // failure is a format failure or a record mismatch; a list fails as a whole.
+    [[nodiscard]] static Result<User> decodeUser(const HttpAnswer &answer);
+    [[nodiscard]] static Result<QList<Display>> decodeDisplays(const HttpAnswer &answer);
+    [[nodiscard]] static Result<QList<PrintingRow>> decodePrintings(const HttpAnswer &answer);
+    [[nodiscard]] static Result<UpdateManifest> decodeManifest(const HttpAnswer &answer);
+
+private:
+    HttpClient &m_client;
+    EndpointSettings m_settings;
+};

@@ -1,0 +1,54 @@
+#include "net/http_answer.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Result<nlohmann::json> parseJson(const char *begin, const char *end)
+{
+    try {
+        return nlohmann::json::parse(begin, end);
+    } catch (const nlohmann::json::parse_error &error) {
+        // The library's message starts with its own "[json.exception...] " tag.
+        QString message = QString::fromUtf8(error.what());
+        message.remove(0, message.indexOf(u"] "_s) + 2);
+        return RequestFailure::formatFailure(u"body is not valid JSON: "_s + message);
+    }
+}
+
+} // namespace
+
+std::optional<QByteArray> HttpAnswer::header(QByteArrayView name) const
+{
+    for (const auto &[headerName, value] : headers) {
+        if (headerName.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
+Result<QString> HttpAnswer::text() const
+{
+    const auto charset = BodyText::charsetFor(header("Content-Type"));
+    if (!charset)
+        return charset.failure();
+    return BodyText::decode(body, *charset);
+}
+
+Result<nlohmann::json> HttpAnswer::json() const
+{
+    const auto charset = BodyText::charsetFor(header("Content-Type"));
+    if (!charset)
+        return charset.failure();
+    if (*charset == BodyText::Charset::Utf8) {
+        // Already the parser's encoding: validate and parse the bytes without a text copy.
+        if (!body.isValidUtf8())
+            return RequestFailure::formatFailure(u"body is not valid UTF-8"_s);
+        return parseJson(body.cbegin(), body.cend());
+    }
+    const auto text = BodyText::decode(body, *charset);
+    if (!text)
+        return text.failure();
+    const QByteArray utf8 = text->toUtf8();
+    return parseJson(utf8.cbegin(), utf8.cend());
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "net/body_text.h"
+#include "net/result.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <utility>
+
+// A complete HTTP answer, whatever its status.
+struct HttpAnswer
+{
+    using Header = std::pair<QByteArray, QByteArray>;
+
+    int status = 0;
+    QList<Header> headers;
+    QByteArray body;
+
+    // The first header of that name (compared case-insensitively), if any.
+    [[nodiscard]] std::optional<QByteArray> header(QByteArrayView name) const;
+
+    // The body read as text in the charset its Content-Type selects.
+    [[nodiscard]] Result<QString> text() const;
+
+    // The body read as text and parsed as JSON; unreadable text or invalid JSON is a format
+    // failure.
+    [[nodiscard]] Result<nlohmann::json> json() const;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "net/http_answer.h"
+#include "net/result.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QUrl>
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <utility>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+
+// The one place where requests are built and replies are read. Every request gets a total time
+// limit, at most 5 redirects, no cookies, its own connection and verified certificates. Any
+// number of requests may be in flight; each completes on its own.
+class HttpClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Headers = QList<std::pair<QByteArray, QByteArray>>;
+
+    static constexpr std::chrono::milliseconds defaultTimeLimit{15000};
+    static constexpr int maximumRedirects = 5;
+
+    explicit HttpClient(QObject *parent = nullptr);
+    ~HttpClient() override;
+
+    // Limit for the complete answer, measured from the start of each request.
+    void setTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
+    [[nodiscard]] std::chrono::milliseconds timeLimit() const { return m_timeLimit; }
+
+    // CAs trusted in addition to the system's, for private deployments.
+    void setExtraCaCertificates(const QList<QSslCertificate> &certificates);
+
+    [[nodiscard]] QCoro::Task<Result<HttpAnswer>> get(const QUrl &url,
+                                                      const Headers &headers = {});
+    [[nodiscard]] QCoro::Task<Result<HttpAnswer>> post(const QUrl &url, const Headers &headers,
+                                                       const QByteArray &body);
+    // Posts text encoded in UTF-8. A Content-Type that names no charset gets "; charset=utf-8"
+    // appended, so that the peer knows how the text is encoded.
+    [[nodiscard]] QCoro::Task<Result<HttpAnswer>> postText(const QUrl &url, Headers headers,
+                                                           const QString &text);
+
+private:
+    [[nodiscard]] QNetworkRequest buildRequest(const QUrl &url, const Headers &headers) const;
+    [[nodiscard]] static QCoro::Task<Result<HttpAnswer>> await(QNetworkReply *reply,
+                                                               std::chrono::milliseconds limit);
+
+    QNetworkAccessManager *m_manager;
+    QSslConfiguration m_sslConfiguration;
+    std::chrono::milliseconds m_timeLimit = defaultTimeLimit;
+};

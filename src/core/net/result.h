@@ -1,0 +1,54 @@
+#pragma once
+
+#include "net/request_failure.h"
+
+#include <QtGlobal>
+
+#include <utility>
+#include <variant>
+
+// Either a value or the RequestFailure that prevented it.
+template<typename T>
+class Result
+{
+public:
+    Result(T value)
+        : m_state(std::in_place_index<0>, std::move(value))
+    {
+    }
+    Result(RequestFailure failure)
+        : m_state(std::in_place_index<1>, std::move(failure))
+    {
+    }
+
+    [[nodiscard]] bool isOk() const { return m_state.index() == 0; }
+    explicit operator bool() const { return isOk(); }
+
+    [[nodiscard]] const T &value() const &
+    {
+        Q_ASSERT(isOk());
+        return std::get<0>(m_state);
+    }
+    [[nodiscard]] T &value() &
+    {
+        Q_ASSERT(isOk());
+        return std::get<0>(m_state);
+    }
+    [[nodiscard]] T &&value() &&
+    {
+        Q_ASSERT(isOk());
+        return std::get<0>(std::move(m_state));
+    }
+    [[nodiscard]] const RequestFailure &failure() const
+    {
+        Q_ASSERT(!isOk());
+        return std::get<1>(m_state);
+    }
+
+    const T *operator->() const { return &value(); }
+    T *operator->() { return &value(); }
+    const T &operator*() const & { return value(); }
+
+private:
+    std::variant<T, RequestFailure> m_state;
+};

@@ -1,0 +1,5 @@
+#include "state/app_theme.h"
+
+AppTheme::AppTheme(QObject *parent)
+    : QObject(parent)
+{}

@@ -1,0 +1,312 @@
+#include "net/endpoint_settings.h"
+#include "net/http_client.h"
+
+#include "task_wait.h"
+#include "test_https_server.h"
+
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using TestSupport::waitForTask;
+
+class TestHttpClient : public QObject
+{
+    Q_OBJECT
+
+private:
+    const TestCertificates &m_certificates = TestCertificates::instance();
+    std::unique_ptr<TestHttpsServer> m_server;
+    std::unique_ptr<HttpClient> m_client;
+
+    Result<HttpAnswer> get(const QString &path,
+                           TestHttpsServer::Host host = TestHttpsServer::Host::Address)
+    {
+        return waitForTask(m_client->get(m_server->url(path, host)));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(m_certificates.isValid(), qPrintable(m_certificates.error())); }
+
+    void init()
+    {
+        m_server = std::make_unique<TestHttpsServer>(m_certificates.trustedServer());
+        QVERIFY(m_server->listen());
+        m_client = std::make_unique<HttpClient>();
+        m_client->setExtraCaCertificates({m_certificates.ca()});
+    }
+
+    void cleanup()
+    {
+        m_client.reset();
+        m_server.reset();
+    }
+
+    // Every status is an answer with its headers and body; only the caller decides what it
+    // means (401 included, which the network stack treats specially).
+    void everyStatusIsAnAnswer_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("200") << 200;
+        QTest::newRow("204 no body") << 204;
+        QTest::newRow("400") << 400;
+        QTest::newRow("401") << 401;
+        QTest::newRow("404") << 404;
+        QTest::newRow("500") << 500;
+        QTest::newRow("503") << 503;
+    }
+
+    void everyStatusIsAnAnswer()
+    {
+        QFETCH(int, status);
+        const QByteArray body = status == 204 ? QByteArray() : "\x00\xff body\r\n"_ba;
+        ScriptedResponse response = ScriptedResponse::withBody(body, "text/plain", status);
+        response.headers.emplaceBack("X-Trace", "abc");
+        m_server->setRoute("/thing", response);
+
+        const auto result = get(u"/thing"_s);
+
+        QVERIFY2(result.isOk(), qPrintable(result ? QString() : result.failure().description()));
+        QCOMPARE(result->status, status);
+        QCOMPARE(result->body, body);
+        QCOMPARE(result->header("x-trace"), std::optional<QByteArray>("abc"));
+        QCOMPARE(result->header("content-type"), std::optional<QByteArray>("text/plain"));
+    }
+
+    void redirects_data()
+    {
+        QTest::addColumn<int>("hops");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("one") << 1 << true;
+        QTest::newRow("five") << 5 << true;
+        QTest::newRow("six") << 6 << false;
+    }
+
+    void redirects()
+    {
+        QFETCH(int, hops);
+        QFETCH(bool, followed);
+        for (int hop = 1; hop <= hops; ++hop) {
+            const QString next = hop == hops ? u"/final"_s : u"/hop%1"_s.arg(hop + 1);
+            m_server->setRoute("/hop" + QByteArray::number(hop),
+                               ScriptedResponse::redirect(m_server->url(next)));
+        }
+        m_server->setRoute("/final", ScriptedResponse::withBody("arrived", "text/plain"));
+
+        const auto result = get(u"/hop1"_s);
+
+        if (followed) {
+            QVERIFY(result.isOk());
+            QCOMPARE(result->status, 200);
+            QCOMPARE(result->body, "arrived"_ba);
+            QCOMPARE(m_server->requests().last().target, "/final"_ba);
+        } else {
+            QVERIFY(!result.isOk());
+            QCOMPARE(result.failure().kind(), RequestFailure::Kind::ConnectionFailure);
+            QVERIFY2(result.failure().description().contains(u"redirect"_s),
+                     qPrintable(result.failure().description()));
+        }
+    }
+
+    void redirectToOtherHostShowsOnlyFinalAnswer()
+    {
+        m_server->setRoute("/ticket", ScriptedResponse::redirect(m_server->url(
+                                          u"/elsewhere"_s, TestHttpsServer::Host::Name)));
+        m_server->setRoute("/elsewhere", ScriptedResponse::withBody("%PDF-1.4", "application/pdf"));
+
+        const auto result = get(u"/ticket"_s);
+
+        QVERIFY(result.isOk());
+        QCOMPARE(result->status, 200);
+        QCOMPARE(result->body, "%PDF-1.4"_ba);
+        QCOMPARE(result->header("Location"), std::nullopt);
+        QCOMPARE(m_server->requests().size(), 2);
+        QCOMPARE(m_server->requests().last().header("Host"),
+                 std::optional<QByteArray>("localhost:" + QByteArray::number(m_server->port())));
+    }
+
+    // A cookie set by an answer, even one in the middle of a redirect chain, is never sent back.
+    void noCookiesStoredOrSent()
+    {
+        ScriptedResponse setsCookie = ScriptedResponse::redirect(m_server->url(u"/after"_s));
+        setsCookie.headers.emplaceBack("Set-Cookie", "session=abc; Path=/");
+        m_server->setRoute("/login", setsCookie);
+        m_server->setRoute("/after", ScriptedResponse::withBody("ok", "text/plain"));
+
+        QVERIFY(get(u"/login"_s).isOk());
+        QVERIFY(get(u"/after"_s).isOk());
+
+        QCOMPARE(m_server->requests().size(), 3);
+        for (const RecordedRequest &request : m_server->requests())
+            QCOMPARE(request.header("Cookie"), std::nullopt);
+    }
+
+    void eachRequestHasItsOwnConnection()
+    {
+        m_server->setRoute("/a", ScriptedResponse::withBody("a", "text/plain"));
+
+        QVERIFY(get(u"/a"_s).isOk());
+        QVERIFY(get(u"/a"_s).isOk());
+
+        QCOMPARE(m_server->connectionCount(), 2);
+        QCOMPARE(m_server->requests().at(0).connection, 1);
+        QCOMPARE(m_server->requests().at(1).connection, 2);
+        // HTTP/2 would multiplex requests over one connection.
+        QCOMPARE(m_server->negotiatedProtocols(), QList<QByteArray>({"http/1.1", "http/1.1"}));
+        QCOMPARE(m_server->requests().at(0).version, "HTTP/1.1"_ba);
+    }
+
+    void timeLimitCoversTheWholeAnswer_data()
+    {
+        QTest::addColumn<ScriptedResponse>("response");
+        ScriptedResponse late = ScriptedResponse::withBody("late", "text/plain");
+        late.delay = 1500ms;
+        QTest::newRow("answer after the limit") << late;
+        // Every piece comes well within any idle timeout, but the whole takes longer.
+        ScriptedResponse trickle = ScriptedResponse::withBody(QByteArray(20, 'x'), "text/plain");
+        trickle.bodyPieces = 10;
+        trickle.bodyInterval = 150ms;
+        QTest::newRow("body trickles past the limit") << trickle;
+    }
+
+    void timeLimitCoversTheWholeAnswer()
+    {
+        QFETCH(ScriptedResponse, response);
+        m_server->setRoute("/slow", response);
+        m_client->setTimeLimit(400ms);
+        QSignalSpy requestSeen(m_server.get(), &TestHttpsServer::requestReceived);
+
+        const auto result = get(u"/slow"_s);
+
+        QVERIFY(!result.isOk());
+        QCOMPARE(result.failure(), RequestFailure::timeOut(u"timed out after 400 ms"_s));
+        QCOMPARE(requestSeen.size(), 1);
+        // The exchange was not aborted: the late answer still arrives and its reply is then
+        // released without reaching anyone.
+        QVERIFY(!m_client->findChildren<QNetworkReply *>().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(m_client->findChildren<QNetworkReply *>().isEmpty(), 10000);
+    }
+
+    void answerWithinTheLimitArrives()
+    {
+        ScriptedResponse trickle = ScriptedResponse::withBody("abcdef", "text/plain");
+        trickle.bodyPieces = 3;
+        trickle.bodyInterval = 20ms;
+        m_server->setRoute("/steady", trickle);
+
+        const auto result = get(u"/steady"_s);
+
+        QVERIFY(result.isOk());
+        QCOMPARE(result->body, "abcdef"_ba);
+    }
+
+    void timeOutDescriptionInSeconds()
+    {
+        ScriptedResponse silent;
+        silent.neverAnswer = true;
+        m_server->setRoute("/silent", silent);
+        m_client->setTimeLimit(1s);
+
+        const auto result = get(u"/silent"_s);
+
+        QVERIFY(!result.isOk());
+        QCOMPARE(result.failure(), RequestFailure::timeOut(u"timed out after 1 s"_s));
+    }
+
+    void defaultTimeLimitIsFifteenSeconds()
+    {
+        QCOMPARE(HttpClient().timeLimit(), 15000ms);
+    }
+
+    void answersArriveInCompletionOrder()
+    {
+        ScriptedResponse slow = ScriptedResponse::withBody("slow", "text/plain");
+        slow.delay = 300ms;
+        m_server->setRoute("/slow", slow);
+        m_server->setRoute("/fast", ScriptedResponse::withBody("fast", "text/plain"));
+        QList<QByteArray> order;
+        auto record = [&order](const Result<HttpAnswer> &result) {
+            order.append(result ? result->body : "failed"_ba);
+        };
+
+        m_client->get(m_server->url(u"/slow"_s)).then(record);
+        m_client->get(m_server->url(u"/fast"_s)).then(record);
+
+        QTRY_COMPARE(order.size(), 2);
+        QCOMPARE(order, QList<QByteArray>({"fast", "slow"}));
+    }
+
+    void untrustedCertificateIsRefused()
+    {
+        TestHttpsServer rogue(m_certificates.untrustedServer());
+        QVERIFY(rogue.listen());
+        rogue.setRoute("/a", ScriptedResponse::withBody("a", "text/plain"));
+
+        const auto result = waitForTask(m_client->get(rogue.url(u"/a"_s)));
+
+        QVERIFY(!result.isOk());
+        QCOMPARE(result.failure().kind(), RequestFailure::Kind::ConnectionFailure);
+        QVERIFY2(result.failure().description().startsWith(u"TLS handshake failed: "_s),
+                 qPrintable(result.failure().description()));
+        QVERIFY(rogue.requests().isEmpty());
+    }
+
+    // The test CA is trusted only through the extra CA file, never by default.
+    void extraCaFileMakesTheTestCaTrusted()
+    {
+        m_server->setRoute("/a", ScriptedResponse::withBody("a", "text/plain"));
+        HttpClient plain;
+        const auto refused = waitForTask(plain.get(m_server->url(u"/a"_s)));
+        QVERIFY(!refused.isOk());
+        QCOMPARE(refused.failure().kind(), RequestFailure::Kind::ConnectionFailure);
+
+        EndpointSettings settings;
+        settings.caFile = m_certificates.caFile();
+        HttpClient trusting;
+        trusting.setExtraCaCertificates(settings.caCertificates());
+        const auto accepted = waitForTask(trusting.get(m_server->url(u"/a"_s)));
+        QVERIFY(accepted.isOk());
+        QCOMPARE(accepted->body, "a"_ba);
+    }
+
+    void unreachablePortIsAConnectionFailure()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+
+        const auto result =
+            waitForTask(m_client->get(QUrl(u"https://127.0.0.1:%1/a"_s.arg(port))));
+
+        QVERIFY(!result.isOk());
+        QCOMPARE(result.failure().kind(), RequestFailure::Kind::ConnectionFailure);
+    }
+
+    // A caller waiting when the client goes away still gets an outcome, and nothing dangles.
+    void clientDestroyedWhileWaiting()
+    {
+        ScriptedResponse silent;
+        silent.neverAnswer = true;
+        m_server->setRoute("/silent", silent);
+        std::optional<Result<HttpAnswer>> outcome;
+        m_client->get(m_server->url(u"/silent"_s)).then([&outcome](const Result<HttpAnswer> &r) {
+            outcome = r;
+        });
+        QTRY_COMPARE(m_server->requests().size(), 1);
+
+        m_client.reset();
+
+        QTRY_VERIFY(outcome.has_value());
+        QVERIFY(!outcome->isOk());
+        QCOMPARE(outcome->failure().kind(), RequestFailure::Kind::ConnectionFailure);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpClient)
+#include "tst_http_client.moc"
