@@ -12,6 +12,8 @@
 
 #include <cstdio>
 
+using namespace quelmora;
+
 using namespace Qt::StringLiterals;
 
 namespace {

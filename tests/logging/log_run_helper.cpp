@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+using namespace quelmora;
+
 using namespace Qt::StringLiterals;
 
 namespace {

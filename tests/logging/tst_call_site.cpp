@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using namespace quelmora;
+
 using namespace Qt::StringLiterals;
 
 class TestCallSite : public QObject
@@ -56,7 +58,7 @@ private Q_SLOTS:
         QFETCH(QString, sourceDir);
         QFETCH(QString, expected);
         QCOMPARE(
-            QString::fromStdString(::sourceTreePath(file.toStdString(), sourceDir.toStdString())),
+            QString::fromStdString(quelmora::sourceTreePath(file.toStdString(), sourceDir.toStdString())),
             expected);
     }
 };

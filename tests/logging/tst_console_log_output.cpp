@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+using namespace quelmora;
+
 using namespace Qt::StringLiterals;
 
 class TestConsoleLogOutput : public QObject

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace quelmora;
+
 using namespace Qt::StringLiterals;
 
 class TestFileLogOutput : public QObject

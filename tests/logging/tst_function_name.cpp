@@ -6,6 +6,8 @@
 
 #include <source_location>
 
+using namespace quelmora;
+
 namespace probe {
 
 struct Sample
@@ -120,7 +122,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, signature);
         QFETCH(QByteArray, expected);
-        QCOMPARE(QByteArray::fromStdString(::cleanFunctionName(signature.toStdString())), expected);
+        QCOMPARE(QByteArray::fromStdString(quelmora::cleanFunctionName(signature.toStdString())), expected);
     }
 };
 

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace quelmora;
+
 using namespace Qt::StringLiterals;
 
 namespace {

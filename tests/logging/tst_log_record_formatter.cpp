@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using namespace quelmora;
+
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+using namespace quelmora;
+
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -6,6 +6,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace quelmora {
+
 QString describeCallSite(const std::source_location &where)
 {
     const std::string name = cleanFunctionName(where.function_name());
@@ -30,3 +32,5 @@ std::string sourceTreePath(std::string_view file, std::string_view sourceDir)
         path.erase(0, root.size());
     return path;
 }
+
+} // namespace quelmora

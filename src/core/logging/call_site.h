@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace quelmora {
+
 // Describes the code that made a log call: its qualified function name followed by its source
 // location, "Foo::bar (src/core/foo.cpp:42:9)". Empty when the function is unknown.
 [[nodiscard]] QString describeCallSite(const std::source_location &where);
@@ -13,3 +15,5 @@
 // The path of a source file relative to the source tree `sourceDir`, with forward slashes.
 // Paths that lie outside the tree, or are relative already, are kept as they are.
 [[nodiscard]] std::string sourceTreePath(std::string_view file, std::string_view sourceDir);
+
+} // namespace quelmora

@@ -4,6 +4,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace quelmora {
+
 ConsoleLogOutput::ConsoleLogOutput(std::FILE *stream)
     : m_stream(stream)
 {}
@@ -23,3 +25,5 @@ QString ConsoleLogOutput::name() const
 {
     return u"console"_s;
 }
+
+} // namespace quelmora

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+namespace quelmora {
+
 // Writes each record's lines, colour sequences included, to a stream (standard output unless
 // told otherwise) and flushes it after every record.
 class ConsoleLogOutput : public LogOutput
@@ -17,3 +19,5 @@ public:
 private:
     std::FILE *m_stream;
 };
+
+} // namespace quelmora

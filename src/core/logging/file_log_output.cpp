@@ -2,6 +2,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace quelmora {
+
 FileLogOutput::FileLogOutput(const QString &path)
     : m_file(path)
 {
@@ -23,3 +25,5 @@ QString FileLogOutput::name() const
 {
     return u"file "_s + m_file.fileName();
 }
+
+} // namespace quelmora

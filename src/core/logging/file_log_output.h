@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+namespace quelmora {
+
 // Appends each record to the log file as UTF-8 lines ended by a line feed, colour sequences
 // included. The file is opened once, when the output is made, and stays open. A failed write
 // (a full disk) is dropped silently: the other outputs still get the record.
@@ -19,3 +21,5 @@ public:
 private:
     QFile m_file;
 };
+
+} // namespace quelmora

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace quelmora {
+
 namespace {
 
 // Where a character of a signature stands: outside every bracket pair, inside one, or inside an
@@ -179,3 +181,5 @@ std::string cleanFunctionName(std::string_view signature)
     }
     return cleanQualifiedName(s, places, begin);
 }
+
+} // namespace quelmora

@@ -15,6 +15,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace quelmora {
+
 Logger *logger = nullptr;
 
 namespace {
@@ -68,3 +70,5 @@ QCoro::Task<> initGlobalLogger(QString documentsFolder)
     logger = created.release();
     co_return;
 }
+
+} // namespace quelmora

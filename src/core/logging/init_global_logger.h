@@ -4,6 +4,8 @@
 
 #include <qcorotask.h>
 
+namespace quelmora {
+
 // Sets the process-wide `logger` (logger.h): creates the log file "quelmora_dranvel.log" in the
 // user's documents folder when it is missing, then makes the logger with its console, file and
 // memory outputs. Fails with LoggerInitError when the documents folder is unknown, the file
@@ -11,3 +13,5 @@
 QCoro::Task<> initGlobalLogger();
 // Same, with the documents folder given.
 QCoro::Task<> initGlobalLogger(QString documentsFolder);
+
+} // namespace quelmora

@@ -2,6 +2,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace quelmora {
+
 QString levelSymbol(LogLevel level)
 {
     switch (level) {
@@ -39,3 +41,5 @@ std::optional<int> levelColour(LogLevel level)
     }
     return std::nullopt;
 }
+
+} // namespace quelmora

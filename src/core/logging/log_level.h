@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace quelmora {
+
 // Severity of a log record, from lowest to highest.
 enum class LogLevel { Trace, Debug, Info, Warning, Error, Fatal };
 
@@ -13,3 +15,5 @@ enum class LogLevel { Trace, Debug, Info, Warning, Error, Fatal };
 
 // Foreground colour of the level as an index into the 256-colour ANSI palette; none for debug.
 [[nodiscard]] std::optional<int> levelColour(LogLevel level);
+
+} // namespace quelmora

@@ -1,3 +1,7 @@
 #include "log_output.h"
 
+namespace quelmora {
+
 LogOutput::~LogOutput() = default;
+
+} // namespace quelmora

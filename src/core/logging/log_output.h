@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace quelmora {
+
 // One place that log records go to. An output that throws while handling a record has failed
 // on it; the logger reports that and the outputs after it miss the record.
 class LogOutput
@@ -20,3 +22,5 @@ protected:
     LogOutput(const LogOutput &) = default;
     LogOutput &operator=(const LogOutput &) = default;
 };
+
+} // namespace quelmora

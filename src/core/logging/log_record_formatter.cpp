@@ -4,6 +4,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace quelmora {
+
 namespace {
 
 constexpr qsizetype dividerLength = 80;
@@ -79,3 +81,5 @@ QStringList LogRecordFormatter::format(LogLevel level, const QString &message,
         colourise(lines, *colour);
     return lines;
 }
+
+} // namespace quelmora

@@ -6,6 +6,8 @@
 
 #include <source_location>
 
+namespace quelmora {
+
 // Turns one log call into the lines of its record: a box of borders around the caller's
 // description and the message lines, each line wrapped in the level's colour.
 class LogRecordFormatter
@@ -25,3 +27,5 @@ public:
 private:
     bool m_colours;
 };
+
+} // namespace quelmora

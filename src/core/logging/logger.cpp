@@ -7,6 +7,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace quelmora {
+
 Logger::Logger(LogRecordFormatter formatter, std::vector<std::shared_ptr<LogOutput>> outputs,
                LogLevel level, std::FILE *failureStream)
     : m_formatter(formatter)
@@ -78,3 +80,5 @@ void Logger::reportFailure(const LogOutput &output, const QString &error,
     std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), m_failureStream);
     std::fflush(m_failureStream);
 }
+
+} // namespace quelmora

@@ -11,6 +11,8 @@
 #include <source_location>
 #include <vector>
 
+namespace quelmora {
+
 // Turns each log call into one record and hands it to every output in turn. A call never fails:
 // an output that throws is reported on the failure stream and the outputs after it miss that
 // record.
@@ -52,3 +54,5 @@ private:
 
 // The process-wide logger; null until initGlobalLogger (init_global_logger.h) has set it.
 extern Logger *logger;
+
+} // namespace quelmora

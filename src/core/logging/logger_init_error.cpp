@@ -1,5 +1,9 @@
 #include "logger_init_error.h"
 
+namespace quelmora {
+
 LoggerInitError::LoggerInitError(const QString &message)
     : std::runtime_error(message.toStdString())
 {}
+
+} // namespace quelmora

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+namespace quelmora {
+
 // Why the process-wide logger could not be set up; the text is meant for the operator.
 class LoggerInitError : public std::runtime_error
 {
@@ -12,3 +14,5 @@ public:
 
     [[nodiscard]] QString message() const { return QString::fromUtf8(what()); }
 };
+
+} // namespace quelmora

@@ -4,6 +4,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace quelmora {
+
 namespace {
 
 QString withoutColours(const QString &line)
@@ -51,3 +53,5 @@ QString MemoryLogOutput::name() const
 {
     return u"memory"_s;
 }
+
+} // namespace quelmora

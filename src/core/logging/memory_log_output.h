@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QStringList>
 
+namespace quelmora {
+
 // Keeps the most recent log lines without their colour sequences, for the log console panel,
 // and announces a snapshot of them after every record.
 class MemoryLogOutput : public QObject, public LogOutput
@@ -35,3 +37,5 @@ Q_SIGNALS:
 private:
     QStringList m_lines;
 };
+
+} // namespace quelmora

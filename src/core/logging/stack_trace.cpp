@@ -5,6 +5,8 @@
 
 #if __has_include(<execinfo.h>)
 #include <execinfo.h>
+namespace quelmora {
+
 #define QUELMORA_HAS_BACKTRACE 1
 #endif
 
@@ -23,3 +25,5 @@ QStringList nativeStackTrace()
 #endif
     return frames;
 }
+
+} // namespace quelmora
