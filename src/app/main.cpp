@@ -65,6 +65,8 @@ int main(int argc, char *argv[])
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    // The project's QML modules are compiled in under qrc:/Quelmora.
+    engine.addImportPath(u"qrc:/"_s);
     engine.setInitialProperties({{u"appRoot"_s, QVariant::fromValue(&root)}});
     engine.load(QUrl(u"qrc:/Quelmora/MyApp.qml"_s));
     root.configLoading();

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+using namespace quelmora;
+
 Q_IMPORT_QML_PLUGIN(Quelmora_CorePlugin)
 Q_IMPORT_QML_PLUGIN(QuelmoraPlugin)
 
@@ -23,6 +25,7 @@ private Q_SLOTS:
     {
         AppRoot root(EndpointSettings{});
         QQmlApplicationEngine engine;
+        engine.addImportPath(u"qrc:/"_s);
         engine.setInitialProperties({{u"appRoot"_s, QVariant::fromValue(&root)}});
         engine.load(QUrl(u"qrc:/Quelmora/MyApp.qml"_s));
         QCOMPARE(engine.rootObjects().size(), 1);

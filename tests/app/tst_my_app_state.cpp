@@ -3,6 +3,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace quelmora;
+
 using namespace Qt::StringLiterals;
 
 class TestMyAppState : public QObject

@@ -3,6 +3,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
+
 using namespace Qt::StringLiterals;
 
 Q_IMPORT_QML_PLUGIN(Quelmora_CorePlugin)

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+using namespace quelmora;
+
 namespace {
 
 // Relative luminance and contrast ratio as the web accessibility guidelines define them.

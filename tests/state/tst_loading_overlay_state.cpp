@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <functional>
 
+using namespace quelmora;
+
 using namespace Qt::StringLiterals;
 using Phase = LoadingOverlayState::Phase;
 using Content = LoadingOverlayState::Content;

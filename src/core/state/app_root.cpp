@@ -2,6 +2,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace quelmora {
+
 AppRoot::AppRoot(const EndpointSettings &endpoints, QObject *parent)
     : QObject(parent)
     , m_backend(m_httpClient, endpoints)
@@ -19,3 +21,5 @@ void AppRoot::configLoading()
     m_loadingOverlay.setStyle(LoadingOverlayState::Style::Light);
     m_loadingOverlay.setIndicator(LoadingOverlayState::Indicator::Ring);
 }
+
+} // namespace quelmora

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+namespace quelmora {
+
 // What exists once for the whole run: the sign-in state, the loading overlay
 // and the backend connection. The views reach everything through this object,
 // which main() hands to the root view.
@@ -40,3 +42,5 @@ private:
     HttpClient m_httpClient;
     BackendApi m_backend;
 };
+
+} // namespace quelmora

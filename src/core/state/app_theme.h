@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+namespace quelmora {
+
 // The application's colour scheme, one property per Material Design 3 role.
 //
 // The values are the light scheme of the tonal-spot rule at standard contrast
@@ -95,3 +97,5 @@ public:
     [[nodiscard]] QColor shadow() const { return QColor::fromRgba(0xFF000000); }
     [[nodiscard]] QColor scrim() const { return QColor::fromRgba(0xFF000000); }
 };
+
+} // namespace quelmora

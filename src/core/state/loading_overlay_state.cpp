@@ -4,6 +4,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace quelmora {
+
 LoadingOverlayState::LoadingOverlayState(QObject *parent)
     : QObject(parent)
 {
@@ -152,3 +154,5 @@ void LoadingOverlayState::setOpacity(qreal opacity)
     m_opacity = opacity;
     Q_EMIT opacityChanged();
 }
+
+} // namespace quelmora

@@ -6,6 +6,8 @@
 #include <QVariantAnimation>
 #include <QtQml/qqmlregistration.h>
 
+namespace quelmora {
+
 // The app-wide busy indicator and toast facility. It has no owner: it shows the
 // content of the most recent show, and any dismiss removes whatever is shown.
 // The fade is animated here rather than in the view so that the whole state
@@ -92,3 +94,5 @@ private:
     QVariantAnimation m_fade;
     QTimer m_toastTimer;
 };
+
+} // namespace quelmora

@@ -1,5 +1,7 @@
 #include "state/my_app_state.h"
 
+namespace quelmora {
+
 MyAppState::MyAppState(QObject *parent)
     : QObject(parent)
 {
@@ -15,3 +17,5 @@ void MyAppState::setUser(User user)
     m_user = std::move(user);
     Q_EMIT changed();
 }
+
+} // namespace quelmora

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace quelmora {
+
 // The app-wide sign-in state. One instance lives for the whole run; screens that
 // show the user rebuild when it notifies.
 class MyAppState : public QObject
@@ -33,3 +35,5 @@ Q_SIGNALS:
 private:
     std::optional<User> m_user;
 };
+
+} // namespace quelmora

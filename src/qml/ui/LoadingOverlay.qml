@@ -12,8 +12,9 @@ T.Popup {
 
     // The box keeps at least this distance from every window edge.
     readonly property real edgeMargin: 50
-    readonly property Item _window: T.Overlay.overlay
-    readonly property int _content: overlayState ? overlayState.content : LoadingOverlayState.None
+    readonly property Item _layer: T.Overlay.overlay
+    readonly property int _content: root.overlayState ? root.overlayState.content
+                                                      : LoadingOverlayState.None
 
     anchors.centerIn: T.Overlay.overlay
     z: 1000000
@@ -23,8 +24,8 @@ T.Popup {
     closePolicy: T.Popup.NoAutoClose
     enter: null
     exit: null
-    visible: _content !== LoadingOverlayState.None
-    opacity: overlayState ? overlayState.opacity : 0
+    visible: root._content !== LoadingOverlayState.None
+    opacity: root.overlayState ? root.overlayState.opacity : 0
 
     leftPadding: 20
     rightPadding: 20
@@ -34,10 +35,12 @@ T.Popup {
     contentHeight: body.implicitHeight
     implicitWidth: contentWidth + leftPadding + rightPadding
     implicitHeight: contentHeight + topPadding + bottomPadding
-    width: _window ? Math.min(implicitWidth, Math.max(0, _window.width - 2 * edgeMargin))
-                   : implicitWidth
-    height: _window ? Math.min(implicitHeight, Math.max(0, _window.height - 2 * edgeMargin))
-                    : implicitHeight
+    width: root._layer
+           ? Math.min(implicitWidth, Math.max(0, root._layer.width - 2 * root.edgeMargin))
+           : implicitWidth
+    height: root._layer
+            ? Math.min(implicitHeight, Math.max(0, root._layer.height - 2 * root.edgeMargin))
+            : implicitHeight
     clip: true
 
     FontLoader {

@@ -11,7 +11,7 @@ Item {
     property int cycleDuration: 1200
 
     // Progress through the current cycle, from 0 to 1.
-    property real _progress: 0
+    property real _progress
     readonly property real _minSweep: 20
     readonly property real _maxSweep: 270
     readonly property real _growth: _maxSweep - _minSweep
