@@ -17,6 +17,7 @@ Q_IMPORT_QML_PLUGIN(Quelmora_CorePlugin)
 Q_IMPORT_QML_PLUGIN(QuelmoraPlugin)
 
 using namespace Qt::StringLiterals;
+using namespace quelmora;
 
 namespace {
 

@@ -22,6 +22,6 @@ int reportStartupFailure(const QString &reason)
 {
     std::fprintf(stderr, "quelmora-print-server: %s\n", qUtf8Printable(reason));
     if (hasDisplay())
-        QMessageBox::critical(nullptr, AppRoot::applicationTitle(), reason);
+        QMessageBox::critical(nullptr, quelmora::AppRoot::applicationTitle(), reason);
     return 1;
 }

@@ -4,7 +4,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace quelmora;
 
 using namespace Qt::StringLiterals;
 

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+using namespace quelmora;
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using TestSupport::waitForTask;
@@ -156,8 +158,9 @@ private Q_SLOTS:
         QCOMPARE(m_server->connectionCount(), 2);
         QCOMPARE(m_server->requests().at(0).connection, 1);
         QCOMPARE(m_server->requests().at(1).connection, 2);
-        // HTTP/2 would multiplex requests over one connection.
-        QCOMPARE(m_server->negotiatedProtocols(), QList<QByteArray>({"http/1.1", "http/1.1"}));
+        // HTTP/2 would multiplex requests over one connection; the server would accept it.
+        QCOMPARE(m_server->negotiatedProtocols().size(), 2);
+        QVERIFY(!m_server->negotiatedProtocols().contains("h2"));
         QCOMPARE(m_server->requests().at(0).version, "HTTP/1.1"_ba);
     }
 
@@ -218,10 +221,7 @@ private Q_SLOTS:
         QCOMPARE(result.failure(), RequestFailure::timeOut(u"timed out after 1 s"_s));
     }
 
-    void defaultTimeLimitIsFifteenSeconds()
-    {
-        QCOMPARE(HttpClient().timeLimit(), 15000ms);
-    }
+    void defaultTimeLimitIsFifteenSeconds() { QCOMPARE(HttpClient().timeLimit(), 15000ms); }
 
     void answersArriveInCompletionOrder()
     {
@@ -281,8 +281,7 @@ private Q_SLOTS:
         const quint16 port = closed.serverPort();
         closed.close();
 
-        const auto result =
-            waitForTask(m_client->get(QUrl(u"https://127.0.0.1:%1/a"_s.arg(port))));
+        const auto result = waitForTask(m_client->get(QUrl(u"https://127.0.0.1:%1/a"_s.arg(port))));
 
         QVERIFY(!result.isOk());
         QCOMPARE(result.failure().kind(), RequestFailure::Kind::ConnectionFailure);

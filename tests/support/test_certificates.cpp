@@ -55,30 +55,29 @@ bool TestCertificates::generate()
                      "keyUsage=critical,digitalSignature,keyEncipherment\n"
                      "extendedKeyUsage=serverAuth\n");
     extensions.close();
-    return makeCa(u"ca"_s, u"/CN=Quelmora Test CA"_s)
-           && makeCa(u"rogue-ca"_s, u"/CN=Untrusted Test CA"_s)
-           && makeServer(u"server"_s, u"ca"_s) && makeServer(u"rogue-server"_s, u"rogue-ca"_s);
+    return makeCa(u"ca"_s, u"/CN=Quelmora Test CA"_s) &&
+           makeCa(u"rogue-ca"_s, u"/CN=Untrusted Test CA"_s) && makeServer(u"server"_s, u"ca"_s) &&
+           makeServer(u"rogue-server"_s, u"rogue-ca"_s);
 }
 
 bool TestCertificates::makeCa(const QString &name, const QString &subject)
 {
-    return openssl(QStringList{u"req"_s, u"-x509"_s} + ecKey
-                   + QStringList{u"-nodes"_s, u"-days"_s, u"2"_s, u"-subj"_s, subject,
-                                 u"-keyout"_s, path(name + u".key"_s), u"-out"_s,
-                                 path(name + u".pem"_s), u"-addext"_s,
-                                 u"basicConstraints=critical,CA:TRUE"_s, u"-addext"_s,
-                                 u"keyUsage=critical,keyCertSign,cRLSign"_s});
+    return openssl(QStringList{u"req"_s, u"-x509"_s} + ecKey +
+                   QStringList{u"-nodes"_s, u"-days"_s, u"2"_s, u"-subj"_s, subject, u"-keyout"_s,
+                               path(name + u".key"_s), u"-out"_s, path(name + u".pem"_s),
+                               u"-addext"_s, u"basicConstraints=critical,CA:TRUE"_s, u"-addext"_s,
+                               u"keyUsage=critical,keyCertSign,cRLSign"_s});
 }
 
 bool TestCertificates::makeServer(const QString &name, const QString &caName)
 {
-    return openssl(QStringList{u"req"_s} + ecKey
-                   + QStringList{u"-nodes"_s, u"-subj"_s, u"/CN=localhost"_s, u"-keyout"_s,
-                                 path(name + u".key"_s), u"-out"_s, path(name + u".csr"_s)})
-           && openssl({u"x509"_s, u"-req"_s, u"-in"_s, path(name + u".csr"_s), u"-CA"_s,
-                       path(caName + u".pem"_s), u"-CAkey"_s, path(caName + u".key"_s),
-                       u"-CAcreateserial"_s, u"-days"_s, u"2"_s, u"-extfile"_s,
-                       path(u"server.ext"_s), u"-out"_s, path(name + u".pem"_s)});
+    return openssl(QStringList{u"req"_s} + ecKey +
+                   QStringList{u"-nodes"_s, u"-subj"_s, u"/CN=localhost"_s, u"-keyout"_s,
+                               path(name + u".key"_s), u"-out"_s, path(name + u".csr"_s)}) &&
+           openssl({u"x509"_s, u"-req"_s, u"-in"_s, path(name + u".csr"_s), u"-CA"_s,
+                    path(caName + u".pem"_s), u"-CAkey"_s, path(caName + u".key"_s),
+                    u"-CAcreateserial"_s, u"-days"_s, u"2"_s, u"-extfile"_s, path(u"server.ext"_s),
+                    u"-out"_s, path(name + u".pem"_s)});
 }
 
 bool TestCertificates::openssl(const QStringList &arguments)
@@ -86,8 +85,8 @@ bool TestCertificates::openssl(const QStringList &arguments)
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(u"openssl"_s, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() != 0) {
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
         m_error = u"openssl %1 failed: %2"_s.arg(arguments.first(),
                                                  QString::fromLocal8Bit(process.readAll()));
         return false;

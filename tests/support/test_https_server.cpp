@@ -171,9 +171,9 @@ std::optional<RecordedRequest> TestHttpsServer::takeRequest(Connection &connecti
 void TestHttpsServer::answer(QSslSocket *socket, const RecordedRequest &request)
 {
     const auto route = m_routes.constFind(request.path());
-    const ScriptedResponse response = route != m_routes.cend()
-                                          ? (*route)(request)
-                                          : ScriptedResponse::withBody("no route", "text/plain", 404);
+    const ScriptedResponse response =
+        route != m_routes.cend() ? (*route)(request)
+                                 : ScriptedResponse::withBody("no route", "text/plain", 404);
     const bool close = request.header("Connection").value_or(QByteArray()).toLower() == "close";
     if (response.neverAnswer)
         return;
@@ -181,15 +181,14 @@ void TestHttpsServer::answer(QSslSocket *socket, const RecordedRequest &request)
         deliver(socket, response, close);
         return;
     }
-    QTimer::singleShot(response.delay, socket, [this, socket, response, close] {
-        deliver(socket, response, close);
-    });
+    QTimer::singleShot(response.delay, socket,
+                       [this, socket, response, close] { deliver(socket, response, close); });
 }
 
 void TestHttpsServer::deliver(QSslSocket *socket, const ScriptedResponse &response, bool close)
 {
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
-                      + reasonPhrase(response.status) + "\r\n";
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
+                      reasonPhrase(response.status) + "\r\n";
     for (const auto &[name, value] : response.headers)
         head += name + ": " + value + "\r\n";
     if (!hasHeader(response, "Content-Length"))

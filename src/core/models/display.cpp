@@ -4,9 +4,13 @@
 
 using namespace Qt::StringLiterals;
 
+namespace quelmora {
+
 Display Display::fromJson(const nlohmann::json &object)
 {
     JsonReading::requireObject(object, u"display"_s);
     return Display{JsonReading::integerMember(object, "id"),
                    JsonReading::stringMember(object, "name")};
 }
+
+} // namespace quelmora

@@ -4,6 +4,8 @@
 #include <QString>
 #include <nlohmann/json_fwd.hpp>
 
+namespace quelmora {
+
 // One display (order station) of a shop; each gets its own tab and poller.
 struct Display
 {
@@ -20,3 +22,5 @@ public:
 
     friend bool operator==(const Display &, const Display &) = default;
 };
+
+} // namespace quelmora

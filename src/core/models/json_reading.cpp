@@ -5,6 +5,8 @@
 using namespace Qt::StringLiterals;
 using nlohmann::json;
 
+namespace quelmora {
+
 namespace JsonReading {
 namespace {
 
@@ -13,6 +15,20 @@ QString quoted(std::string_view name)
     return u'"' + QString::fromUtf8(name.data(), qsizetype(name.size())) + u'"';
 }
 
+// Names a member or a position for a mismatch description. Built only when a mismatch is
+// reported, as building it for every value read would dominate the cost of reading records.
+struct Place
+{
+    std::string_view member;
+    std::size_t position = 0;
+
+    [[nodiscard]] QString text() const
+    {
+        return member.empty() ? u"position "_s + QString::number(position)
+                              : u"member "_s + quoted(member);
+    }
+};
+
 QString wrongKind(const QString &what, const json &value, QLatin1StringView wanted)
 {
     if (value.is_null())
@@ -20,14 +36,20 @@ QString wrongKind(const QString &what, const json &value, QLatin1StringView want
     return what + u" is not "_s + wanted + u" (found "_s + kindName(value) + u')';
 }
 
-qint64 requireInteger(const json &value, const QString &what)
+qint64 requireInteger(const json &value, const Place &place)
 {
-    if (value.is_number_unsigned()
-        && value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
-        throw RecordMismatch(what + u" is out of the 64-bit integer range"_s);
-    if (!isInteger(value))
-        throw RecordMismatch(wrongKind(what, value, "an integer"_L1));
-    return value.get<qint64>();
+    if (isInteger(value))
+        return value.get<qint64>();
+    if (value.is_number_unsigned())
+        throw RecordMismatch(place.text() + u" is out of the 64-bit integer range"_s);
+    throw RecordMismatch(wrongKind(place.text(), value, "an integer"_L1));
+}
+
+QString requireString(const json &value, const Place &place)
+{
+    if (!value.is_string())
+        throw RecordMismatch(wrongKind(place.text(), value, "a string"_L1));
+    return QString::fromStdString(value.get_ref<const std::string &>());
 }
 
 const json &requireMember(const json &object, std::string_view name)
@@ -102,12 +124,12 @@ void requireArray(const json &value, const QString &what)
 
 qint64 integerMember(const json &object, std::string_view name)
 {
-    return requireInteger(requireMember(object, name), u"member "_s + quoted(name));
+    return requireInteger(requireMember(object, name), Place{name});
 }
 
 QString stringMember(const json &object, std::string_view name)
 {
-    return stringValue(requireMember(object, name), u"member "_s + quoted(name));
+    return requireString(requireMember(object, name), Place{name});
 }
 
 const json &arrayMember(const json &object, std::string_view name)
@@ -119,14 +141,14 @@ const json &arrayMember(const json &object, std::string_view name)
 
 qint64 integerAt(const json &array, std::size_t position)
 {
-    return requireInteger(requirePosition(array, position),
-                          u"position "_s + QString::number(position));
+    return requireInteger(requirePosition(array, position), Place{{}, position});
 }
 
 QString stringAt(const json &array, std::size_t position)
 {
-    return stringValue(requirePosition(array, position),
-                         u"position "_s + QString::number(position));
+    return requireString(requirePosition(array, position), Place{{}, position});
 }
 
 } // namespace JsonReading
+
+} // namespace quelmora

@@ -8,6 +8,8 @@
 
 #include <string_view>
 
+namespace quelmora {
+
 // Strict accessors shared by the record factories. Each one either yields the value of the
 // required JSON type or throws a RecordMismatch naming the member or position and the reason.
 namespace JsonReading {
@@ -51,3 +53,5 @@ template<typename Record, typename Factory>
 }
 
 } // namespace JsonReading
+
+} // namespace quelmora

@@ -4,6 +4,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace quelmora {
+
 namespace {
 constexpr std::size_t requiredLength = 6;
 }
@@ -12,7 +14,8 @@ PrintingRow PrintingRow::fromJson(const nlohmann::json &row)
 {
     JsonReading::requireArray(row, u"row"_s);
     if (row.size() < requiredLength)
-        throw RecordMismatch(u"row has %1 elements, %2 needed"_s.arg(row.size()).arg(requiredLength));
+        throw RecordMismatch(
+            u"row has %1 elements, %2 needed"_s.arg(row.size()).arg(requiredLength));
     PrintingRow printing;
     printing.dateTime = JsonReading::stringAt(row, 0);
     printing.order = JsonReading::stringAt(row, 1);
@@ -23,3 +26,5 @@ PrintingRow PrintingRow::fromJson(const nlohmann::json &row)
     printing.id = JsonReading::integerAt(row, 5);
     return printing;
 }
+
+} // namespace quelmora

@@ -4,6 +4,8 @@
 #include <QString>
 #include <nlohmann/json_fwd.hpp>
 
+namespace quelmora {
+
 // One printing of a display, read from a row of the printings answer.
 struct PrintingRow
 {
@@ -28,3 +30,5 @@ public:
 
     friend bool operator==(const PrintingRow &, const PrintingRow &) = default;
 };
+
+} // namespace quelmora

@@ -4,6 +4,8 @@
 
 #include <exception>
 
+namespace quelmora {
+
 // Thrown by the record factories when parsed JSON does not have the shape a record needs.
 class RecordMismatch : public std::exception
 {
@@ -20,3 +22,5 @@ private:
     QString m_description;
     QByteArray m_utf8;
 };
+
+} // namespace quelmora

@@ -4,8 +4,13 @@
 
 using namespace Qt::StringLiterals;
 
+namespace quelmora {
+
 Shop Shop::fromJson(const nlohmann::json &object)
 {
     JsonReading::requireObject(object, u"shop"_s);
-    return Shop{JsonReading::integerMember(object, "id"), JsonReading::stringMember(object, "name")};
+    return Shop{JsonReading::integerMember(object, "id"),
+                JsonReading::stringMember(object, "name")};
 }
+
+} // namespace quelmora

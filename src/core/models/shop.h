@@ -4,6 +4,8 @@
 #include <QString>
 #include <nlohmann/json_fwd.hpp>
 
+namespace quelmora {
+
 // One shop of the signed-in user, as the sign-in answer lists it.
 struct Shop
 {
@@ -20,3 +22,5 @@ public:
 
     friend bool operator==(const Shop &, const Shop &) = default;
 };
+
+} // namespace quelmora

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+namespace quelmora {
+
 // A published version newer than the running program, as the update manifest describes it.
 struct UpdateInfo
 {
@@ -18,3 +20,5 @@ public:
 
     friend bool operator==(const UpdateInfo &, const UpdateInfo &) = default;
 };
+
+} // namespace quelmora

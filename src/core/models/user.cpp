@@ -4,6 +4,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace quelmora {
+
 User User::fromJson(const nlohmann::json &object)
 {
     JsonReading::requireObject(object, u"answer"_s);
@@ -14,3 +16,5 @@ User User::fromJson(const nlohmann::json &object)
                                                   u"shops"_s, &Shop::fromJson);
     return User{std::move(email), std::move(shops)};
 }
+
+} // namespace quelmora

@@ -7,6 +7,8 @@
 #include <QString>
 #include <nlohmann/json_fwd.hpp>
 
+namespace quelmora {
+
 // The signed-in account: its e-mail and its shops in the order the backend lists them.
 struct User
 {
@@ -24,3 +26,5 @@ public:
 
     friend bool operator==(const User &, const User &) = default;
 };
+
+} // namespace quelmora

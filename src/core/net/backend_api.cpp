@@ -5,6 +5,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace quelmora {
+
 namespace {
 
 const HttpClient::Headers jsonHeaders{{"Content-Type", "application/json"}};
@@ -19,8 +21,8 @@ QString jsonString(QStringView text)
     quoted.append(u'"');
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        const bool pairedHigh = c.isHighSurrogate() && i + 1 < text.size()
-                                && text[i + 1].isLowSurrogate();
+        const bool pairedHigh =
+            c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
         if (pairedHigh) {
             quoted.append(c).append(text[++i]);
         } else if (c == u'"' || c == u'\\') {
@@ -36,7 +38,8 @@ QString jsonString(QStringView text)
         } else if (c == u'\t') {
             quoted.append(u"\\t"_s);
         } else if (c.unicode() < 0x20 || c.isSurrogate()) {
-            quoted.append(u"\\u"_s).append(QString::number(c.unicode(), 16).rightJustified(4, u'0'));
+            quoted.append(u"\\u"_s).append(
+                QString::number(c.unicode(), 16).rightJustified(4, u'0'));
         } else {
             quoted.append(c);
         }
@@ -63,8 +66,7 @@ Result<Record> decodeWith(const HttpAnswer &answer, Build build)
 BackendApi::BackendApi(HttpClient &client, EndpointSettings settings)
     : m_client(client)
     , m_settings(std::move(settings))
-{
-}
+{}
 
 QCoro::Task<Result<HttpAnswer>> BackendApi::authenticate(const QString &email,
                                                          const QString &password) const
@@ -75,22 +77,22 @@ QCoro::Task<Result<HttpAnswer>> BackendApi::authenticate(const QString &email,
 
 QCoro::Task<Result<HttpAnswer>> BackendApi::displaysOfShop(qint64 shopId) const
 {
-    const QUrl url(m_settings.apiBase + u"/displays/"_s + QString::number(shopId)
-                   + u"/get_by_shop"_s);
+    const QUrl url(m_settings.apiBase + u"/displays/"_s + QString::number(shopId) +
+                   u"/get_by_shop"_s);
     return m_client.get(url, jsonHeaders);
 }
 
 QCoro::Task<Result<HttpAnswer>> BackendApi::printingsOfDisplay(qint64 displayId) const
 {
-    const QUrl url(m_settings.apiBase + u"/displays/"_s + QString::number(displayId)
-                   + u"/manage_printing"_s);
+    const QUrl url(m_settings.apiBase + u"/displays/"_s + QString::number(displayId) +
+                   u"/manage_printing"_s);
     return m_client.get(url, jsonHeaders);
 }
 
 QCoro::Task<Result<HttpAnswer>> BackendApi::ticketPdf(qint64 printingId) const
 {
-    const QUrl url(m_settings.adminBase + u"/printings/"_s + QString::number(printingId)
-                   + u"/print.pdf"_s);
+    const QUrl url(m_settings.adminBase + u"/printings/"_s + QString::number(printingId) +
+                   u"/print.pdf"_s);
     return m_client.get(url);
 }
 
@@ -101,8 +103,7 @@ QCoro::Task<Result<HttpAnswer>> BackendApi::updateManifest() const
 
 QString BackendApi::signInBody(const QString &email, const QString &password)
 {
-    return u"{\"email\":"_s + jsonString(email) + u",\"password\":"_s + jsonString(password)
-           + u'}';
+    return u"{\"email\":"_s + jsonString(email) + u",\"password\":"_s + jsonString(password) + u'}';
 }
 
 Result<User> BackendApi::decodeUser(const HttpAnswer &answer)
@@ -122,8 +123,8 @@ Result<QList<PrintingRow>> BackendApi::decodePrintings(const HttpAnswer &answer)
 {
     return decodeWith<QList<PrintingRow>>(answer, [](const nlohmann::json &json) {
         JsonReading::requireObject(json, u"answer"_s);
-        return JsonReading::listOf<PrintingRow>(JsonReading::arrayMember(json, "data"),
-                                                u"data"_s, &PrintingRow::fromJson);
+        return JsonReading::listOf<PrintingRow>(JsonReading::arrayMember(json, "data"), u"data"_s,
+                                                &PrintingRow::fromJson);
     });
 }
 
@@ -134,3 +135,5 @@ Result<UpdateManifest> BackendApi::decodeManifest(const HttpAnswer &answer)
         return json.failure();
     return UpdateManifest::fromJson(*json);
 }
+
+} // namespace quelmora

@@ -8,9 +8,11 @@
 #include "net/result.h"
 #include "net/update_manifest.h"
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
-#include <QCoro/QCoroTask>
+
+namespace quelmora {
 
 class HttpClient;
 
@@ -49,3 +51,5 @@ private:
     HttpClient &m_client;
     EndpointSettings m_settings;
 };
+
+} // namespace quelmora

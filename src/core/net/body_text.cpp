@@ -7,16 +7,18 @@
 
 using namespace Qt::StringLiterals;
 
+namespace quelmora {
+
 namespace {
 
 // Names and aliases from the IANA character set registry.
 constexpr std::array utf8Names{"utf-8", "csutf8"};
-constexpr std::array latin1Names{"iso_8859-1:1987", "iso-ir-100", "iso_8859-1", "iso-8859-1",
-                                 "latin1",          "l1",         "ibm819",     "cp819",
-                                 "csisolatin1"};
-constexpr std::array usAsciiNames{"us-ascii", "iso-ir-6",  "ansi_x3.4-1968", "ansi_x3.4-1986",
-                                  "iso_646.irv:1991", "iso646-us", "us",  "ibm367",
-                                  "cp367",            "csascii"};
+constexpr std::array latin1Names{"iso_8859-1:1987", "iso-ir-100", "iso_8859-1",
+                                 "iso-8859-1",      "latin1",     "l1",
+                                 "ibm819",          "cp819",      "csisolatin1"};
+constexpr std::array usAsciiNames{
+    "us-ascii",  "iso-ir-6", "ansi_x3.4-1968", "ansi_x3.4-1986", "iso_646.irv:1991",
+    "iso646-us", "us",       "ibm367",         "cp367",          "csascii"};
 
 template<std::size_t N>
 bool listed(const std::array<const char *, N> &names, const QByteArray &lowerName)
@@ -33,8 +35,8 @@ Result<BodyText::Charset> BodyText::charsetFor(const std::optional<QByteArray> &
         return Charset::Latin1;
     const auto mediaType = MediaType::parse(*contentType);
     if (!mediaType) {
-        return RequestFailure::formatFailure(u"Content-Type \"%1\" does not parse"_s.arg(
-            QString::fromLatin1(*contentType)));
+        return RequestFailure::formatFailure(
+            u"Content-Type \"%1\" does not parse"_s.arg(QString::fromLatin1(*contentType)));
     }
     const auto charsetName = mediaType->parameter("charset");
     if (!charsetName) {
@@ -77,3 +79,5 @@ Result<QString> BodyText::decode(const QByteArray &bytes, Charset charset)
     }
     return QString::fromLatin1(bytes);
 }
+
+} // namespace quelmora

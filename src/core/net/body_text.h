@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace quelmora {
+
 // How an answer's body becomes text: the character set follows from the Content-Type header,
 // and decoding is strict.
 class BodyText
@@ -27,3 +29,5 @@ public:
     // ISO-8859-1 accepts every byte.
     [[nodiscard]] static Result<QString> decode(const QByteArray &bytes, Charset charset);
 };
+
+} // namespace quelmora

@@ -7,6 +7,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace quelmora {
+
 namespace {
 
 struct Source
@@ -44,8 +46,8 @@ QString checkedHttpsUrl(const Value &value, bool isBase)
     const QUrl url(value.text, QUrl::StrictMode);
     const bool plain = !isBase || (!url.hasQuery() && !url.hasFragment());
     if (!url.isValid() || url.scheme() != u"https"_s || url.host().isEmpty() || !plain) {
-        const QString form = isBase ? u"an https URL without query or fragment"_s
-                                    : u"an https URL"_s;
+        const QString form =
+            isBase ? u"an https URL without query or fragment"_s : u"an https URL"_s;
         throw EndpointSettings::Error(
             u"%1: \"%2\" is not %3"_s.arg(value.origin, value.text, form));
     }
@@ -56,8 +58,7 @@ QString checkedHttpsUrl(const Value &value, bool isBase)
 
 EndpointSettings::Error::Error(const QString &message)
     : std::runtime_error(message.toStdString())
-{
-}
+{}
 
 const QString EndpointSettings::defaultApiBase = u"https://api.quelmora.com/api/v1"_s;
 const QString EndpointSettings::defaultAdminBase = u"https://admin.quelmora.com/admin"_s;
@@ -111,3 +112,5 @@ QList<QSslCertificate> EndpointSettings::caCertificates() const
         throw Error(u"CA file \"%1\" holds no PEM certificate"_s.arg(caFile));
     return certificates;
 }
+
+} // namespace quelmora

@@ -9,6 +9,8 @@
 class QCommandLineParser;
 class QProcessEnvironment;
 
+namespace quelmora {
+
 // Where the program's requests go, and an optional extra CA file to trust. Each value comes
 // from its command-line option, else its environment variable, else the built-in default.
 struct EndpointSettings
@@ -43,3 +45,5 @@ struct EndpointSettings
 
     friend bool operator==(const EndpointSettings &, const EndpointSettings &) = default;
 };
+
+} // namespace quelmora

@@ -2,6 +2,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace quelmora {
+
 namespace {
 
 Result<nlohmann::json> parseJson(const char *begin, const char *end)
@@ -52,3 +54,5 @@ Result<nlohmann::json> HttpAnswer::json() const
     const QByteArray utf8 = text->toUtf8();
     return parseJson(utf8.cbegin(), utf8.cend());
 }
+
+} // namespace quelmora

@@ -11,6 +11,8 @@
 #include <optional>
 #include <utility>
 
+namespace quelmora {
+
 // A complete HTTP answer, whatever its status.
 struct HttpAnswer
 {
@@ -30,3 +32,5 @@ struct HttpAnswer
     // failure.
     [[nodiscard]] Result<nlohmann::json> json() const;
 };
+
+} // namespace quelmora

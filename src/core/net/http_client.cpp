@@ -12,6 +12,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace quelmora {
+
 namespace {
 
 struct DeleteLater
@@ -45,13 +47,13 @@ void HttpClient::setExtraCaCertificates(const QList<QSslCertificate> &certificat
 
 QCoro::Task<Result<HttpAnswer>> HttpClient::get(const QUrl &url, const Headers &headers)
 {
-    return await(m_manager->get(buildRequest(url, headers)), m_timeLimit);
+    return awaitReply(m_manager->get(buildRequest(url, headers)), m_timeLimit);
 }
 
 QCoro::Task<Result<HttpAnswer>> HttpClient::post(const QUrl &url, const Headers &headers,
                                                  const QByteArray &body)
 {
-    return await(m_manager->post(buildRequest(url, headers), body), m_timeLimit);
+    return awaitReply(m_manager->post(buildRequest(url, headers), body), m_timeLimit);
 }
 
 QCoro::Task<Result<HttpAnswer>> HttpClient::postText(const QUrl &url, Headers headers,
@@ -85,8 +87,8 @@ QNetworkRequest HttpClient::buildRequest(const QUrl &url, const Headers &headers
     return request;
 }
 
-QCoro::Task<Result<HttpAnswer>> HttpClient::await(QNetworkReply *reply,
-                                                  std::chrono::milliseconds limit)
+QCoro::Task<Result<HttpAnswer>> HttpClient::awaitReply(QNetworkReply *reply,
+                                                       std::chrono::milliseconds limit)
 {
     // Not owned by the client: the exchange must outlive it when the client goes first, so
     // that the caller still gets its failure.
@@ -95,3 +97,5 @@ QCoro::Task<Result<HttpAnswer>> HttpClient::await(QNetworkReply *reply,
         co_await qCoro(exchange.get(), &HttpExchange::settled);
     co_return exchange->result();
 }
+
+} // namespace quelmora

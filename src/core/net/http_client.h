@@ -4,12 +4,12 @@
 #include "net/result.h"
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QUrl>
-#include <QCoro/QCoroTask>
 
 #include <chrono>
 #include <utility>
@@ -17,6 +17,8 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
+
+namespace quelmora {
 
 // The one place where requests are built and replies are read. Every request gets a total time
 // limit, at most 5 redirects, no cookies, its own connection and verified certificates. Any
@@ -41,8 +43,7 @@ public:
     // CAs trusted in addition to the system's, for private deployments.
     void setExtraCaCertificates(const QList<QSslCertificate> &certificates);
 
-    [[nodiscard]] QCoro::Task<Result<HttpAnswer>> get(const QUrl &url,
-                                                      const Headers &headers = {});
+    [[nodiscard]] QCoro::Task<Result<HttpAnswer>> get(const QUrl &url, const Headers &headers = {});
     [[nodiscard]] QCoro::Task<Result<HttpAnswer>> post(const QUrl &url, const Headers &headers,
                                                        const QByteArray &body);
     // Posts text encoded in UTF-8. A Content-Type that names no charset gets "; charset=utf-8"
@@ -52,10 +53,12 @@ public:
 
 private:
     [[nodiscard]] QNetworkRequest buildRequest(const QUrl &url, const Headers &headers) const;
-    [[nodiscard]] static QCoro::Task<Result<HttpAnswer>> await(QNetworkReply *reply,
-                                                               std::chrono::milliseconds limit);
+    [[nodiscard]] static QCoro::Task<Result<HttpAnswer>>
+    awaitReply(QNetworkReply *reply, std::chrono::milliseconds limit);
 
     QNetworkAccessManager *m_manager;
     QSslConfiguration m_sslConfiguration;
     std::chrono::milliseconds m_timeLimit = defaultTimeLimit;
 };
+
+} // namespace quelmora

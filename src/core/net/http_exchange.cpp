@@ -4,6 +4,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace quelmora {
+
 namespace {
 
 QString describeLimit(std::chrono::milliseconds limit)
@@ -41,9 +43,8 @@ HttpExchange::HttpExchange(QNetworkReply *reply, std::chrono::milliseconds timeL
     connect(reply, &QNetworkReply::finished, this, &HttpExchange::onReplyFinished);
     connect(reply, &QNetworkReply::sslErrors, this,
             [this](const QList<QSslError> &errors) { m_sslErrors = errors; });
-    connect(reply, &QObject::destroyed, this, [this] {
-        settle(RequestFailure::connectionFailure(u"request cancelled"_s));
-    });
+    connect(reply, &QObject::destroyed, this,
+            [this] { settle(RequestFailure::connectionFailure(u"request cancelled"_s)); });
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &HttpExchange::onTimeLimit);
     m_timer.start(timeLimit);
@@ -91,8 +92,8 @@ RequestFailure HttpExchange::connectionFailure() const
 {
     switch (m_reply->error()) {
     case QNetworkReply::TooManyRedirectsError:
-        return RequestFailure::connectionFailure(u"too many redirects: "_s
-                                                 + m_reply->errorString());
+        return RequestFailure::connectionFailure(u"too many redirects: "_s +
+                                                 m_reply->errorString());
     case QNetworkReply::SslHandshakeFailedError: {
         QStringList reasons;
         for (const QSslError &error : m_sslErrors)
@@ -105,3 +106,5 @@ RequestFailure HttpExchange::connectionFailure() const
     }
     return RequestFailure::connectionFailure(u"connection failed: "_s + m_reply->errorString());
 }
+
+} // namespace quelmora

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <optional>
 
+namespace quelmora {
+
 // Waits for one reply under a total time limit and turns it into an answer or a failure.
 // It settles exactly once: on the reply's end, on the time limit, or when the reply is destroyed
 // (its manager went away). A late reply is not aborted; it deletes itself when it ends.
@@ -43,3 +45,5 @@ private:
     QList<QSslError> m_sslErrors;
     std::optional<Result<HttpAnswer>> m_result;
 };
+
+} // namespace quelmora

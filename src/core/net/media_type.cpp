@@ -1,5 +1,7 @@
 #include "net/media_type.h"
 
+namespace quelmora {
+
 namespace {
 
 bool isTokenChar(char c)
@@ -32,8 +34,7 @@ class Scanner
 public:
     explicit Scanner(QByteArrayView text)
         : m_text(text)
-    {
-    }
+    {}
 
     [[nodiscard]] bool atEnd() const { return m_pos >= m_text.size(); }
 
@@ -131,3 +132,5 @@ std::optional<QByteArray> MediaType::parameter(QByteArrayView name) const
     }
     return std::nullopt;
 }
+
+} // namespace quelmora

@@ -7,6 +7,8 @@
 #include <optional>
 #include <utility>
 
+namespace quelmora {
+
 // A parsed Content-Type value: type "/" subtype, then parameters introduced by ";" and written
 // name "=" value, where value is a token or a quoted string. Whitespace is allowed at both ends
 // and around each ";". Type, subtype and parameter names are kept in lower case.
@@ -28,3 +30,5 @@ private:
     QByteArray m_subtype;
     QList<std::pair<QByteArray, QByteArray>> m_parameters;
 };
+
+} // namespace quelmora

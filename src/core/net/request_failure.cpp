@@ -1,10 +1,11 @@
 #include "net/request_failure.h"
 
+namespace quelmora {
+
 RequestFailure::RequestFailure(Kind kind, QString description)
     : m_kind(kind)
     , m_description(std::move(description))
-{
-}
+{}
 
 RequestFailure RequestFailure::timeOut(QString description)
 {
@@ -25,3 +26,5 @@ RequestFailure RequestFailure::recordMismatch(QString description)
 {
     return {Kind::RecordMismatch, std::move(description)};
 }
+
+} // namespace quelmora

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace quelmora {
+
 // Why a request ended without a usable answer. A status other than 200 is not a failure: it is
 // an answer, and each caller branches on it.
 class RequestFailure
@@ -31,3 +33,5 @@ private:
     Kind m_kind;
     QString m_description;
 };
+
+} // namespace quelmora

@@ -7,6 +7,8 @@
 #include <utility>
 #include <variant>
 
+namespace quelmora {
+
 // Either a value or the RequestFailure that prevented it.
 template<typename T>
 class Result
@@ -14,12 +16,10 @@ class Result
 public:
     Result(T value)
         : m_state(std::in_place_index<0>, std::move(value))
-    {
-    }
+    {}
     Result(RequestFailure failure)
         : m_state(std::in_place_index<1>, std::move(failure))
-    {
-    }
+    {}
 
     [[nodiscard]] bool isOk() const { return m_state.index() == 0; }
     explicit operator bool() const { return isOk(); }
@@ -52,3 +52,5 @@ public:
 private:
     std::variant<T, RequestFailure> m_state;
 };
+
+} // namespace quelmora

@@ -4,6 +4,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace quelmora {
+
 namespace {
 
 std::optional<nlohmann::json> memberIfPresent(const nlohmann::json &object, std::string_view name)
@@ -41,3 +43,5 @@ Result<UpdateInfo> UpdateManifest::toUpdateInfo() const
         return RequestFailure::recordMismatch(mismatch.description());
     }
 }
+
+} // namespace quelmora

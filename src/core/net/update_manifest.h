@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace quelmora {
+
 // The members of the update manifest as published. Only "version" is checked when reading;
 // "url" and "notes" matter only once the version is known to be newer, so they are kept as
 // found (nothing when absent) and checked by toUpdateInfo().
@@ -23,3 +25,5 @@ struct UpdateManifest
     // The update described: "url" must be a string, "notes" a string, null or absent ("").
     [[nodiscard]] Result<UpdateInfo> toUpdateInfo() const;
 };
+
+} // namespace quelmora
