@@ -1,7 +1,7 @@
 #include "logging/init_global_logger.h"
 #include "net/endpoint_settings.h"
-#include "state/app_root.h"
 #include "startup_failure.h"
+#include "state/app_root.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -4,7 +4,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-
 using namespace Qt::StringLiterals;
 
 // Runs the real program the way an operator would, with a throw-away home folder.

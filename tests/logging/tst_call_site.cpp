@@ -57,9 +57,9 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(QString, sourceDir);
         QFETCH(QString, expected);
-        QCOMPARE(
-            QString::fromStdString(quelmora::sourceTreePath(file.toStdString(), sourceDir.toStdString())),
-            expected);
+        QCOMPARE(QString::fromStdString(
+                     quelmora::sourceTreePath(file.toStdString(), sourceDir.toStdString())),
+                 expected);
     }
 };
 

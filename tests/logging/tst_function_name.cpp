@@ -122,7 +122,8 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, signature);
         QFETCH(QByteArray, expected);
-        QCOMPARE(QByteArray::fromStdString(quelmora::cleanFunctionName(signature.toStdString())), expected);
+        QCOMPARE(QByteArray::fromStdString(quelmora::cleanFunctionName(signature.toStdString())),
+                 expected);
     }
 };
 

@@ -3,7 +3,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
-
 using namespace Qt::StringLiterals;
 
 Q_IMPORT_QML_PLUGIN(Quelmora_CorePlugin)

@@ -4,8 +4,7 @@ namespace quelmora {
 
 MyAppState::MyAppState(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 QString MyAppState::userEmail() const
 {
