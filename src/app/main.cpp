@@ -11,29 +11,11 @@
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <qcorotask.h>
-
 Q_IMPORT_QML_PLUGIN(Quelmora_CorePlugin)
 Q_IMPORT_QML_PLUGIN(QuelmoraPlugin)
 
 using namespace Qt::StringLiterals;
 using namespace quelmora;
-
-namespace {
-
-// Yields why the logger could not be set up, or an empty text. The failure is
-// caught inside the coroutine: QCoro::waitFor does not rethrow it.
-QCoro::Task<QString> setUpLogger()
-{
-    try {
-        co_await initGlobalLogger();
-    } catch (const std::exception &error) {
-        co_return QString::fromUtf8(error.what());
-    }
-    co_return QString();
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -58,7 +40,7 @@ int main(int argc, char *argv[])
     }
 
     // Nothing is shown before the logger exists.
-    if (const QString failure = QCoro::waitFor(setUpLogger()); !failure.isEmpty())
+    if (const QString failure = initGlobalLoggerAndWait(); !failure.isEmpty())
         return reportStartupFailure(u"No se pudo crear el archivo de registro: "_s + failure);
 
     AppRoot root(endpoints);

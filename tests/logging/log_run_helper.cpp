@@ -25,16 +25,6 @@ public:
     [[nodiscard]] QString name() const override { return u"throwing"_s; }
 };
 
-QCoro::Task<QString> setUpLogger()
-{
-    try {
-        co_await initGlobalLogger();
-    } catch (const std::exception &error) {
-        co_return QString::fromUtf8(error.what());
-    }
-    co_return QString();
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -51,7 +41,7 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    if (const QString failure = QCoro::waitFor(setUpLogger()); !failure.isEmpty()) {
+    if (const QString failure = initGlobalLoggerAndWait(); !failure.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(failure));
         return 1;
     }

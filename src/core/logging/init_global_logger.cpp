@@ -71,4 +71,18 @@ QCoro::Task<> initGlobalLogger(QString documentsFolder)
     co_return;
 }
 
+QString initGlobalLoggerAndWait()
+{
+    // The failure is caught inside a coroutine: QCoro::waitFor does not rethrow it.
+    auto attempt = []() -> QCoro::Task<QString> {
+        try {
+            co_await initGlobalLogger();
+        } catch (const std::exception &error) {
+            co_return QString::fromUtf8(error.what());
+        }
+        co_return QString();
+    };
+    return QCoro::waitFor(attempt());
+}
+
 } // namespace quelmora

@@ -13,5 +13,8 @@ namespace quelmora {
 QCoro::Task<> initGlobalLogger();
 // Same, with the documents folder given.
 QCoro::Task<> initGlobalLogger(QString documentsFolder);
+// Start-up's form: runs initGlobalLogger() to its end and yields why it failed, or an empty text
+// when the logger is set.
+[[nodiscard]] QString initGlobalLoggerAndWait();
 
 } // namespace quelmora
