@@ -72,21 +72,16 @@ class TestBackendDecoders : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The record rules themselves are tested with the records; this checks the wiring: the
+    // answer's text reaches the factory, and its mismatch comes back as the request's failure.
     void user_data()
     {
         addColumns();
         QTest::newRow("accented e-mail arrives intact")
             << "{\"id\":1,\"email\":\"jos\xc3\xa9@example.com\",\"shops\":[{\"id\":2,\"name\":\"A\"}]}"_ba
             << u"josé@example.com [2 A]"_s;
-        QTest::newRow("no shops") << R"({"id":1,"email":"e","shops":[]})"_ba << u"e []"_s;
-        QTest::newRow("id as string")
-            << R"({"id":"1","email":"e","shops":[]})"_ba
-            << u"mismatch: member \"id\" is not an integer (found a string)"_s;
         QTest::newRow("shops missing")
             << R"({"id":1,"email":"e"})"_ba << u"mismatch: member \"shops\" is missing"_s;
-        QTest::newRow("array at top") << R"([{"id":1,"email":"e","shops":[]}])"_ba
-                                      << u"mismatch: answer is not an object (found an array)"_s;
-        QTest::newRow("not JSON") << "<html>error</html>"_ba << u"format failure"_s;
     }
 
     void user()
@@ -104,7 +99,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << "[]"_ba << u"[]"_s;
         QTest::newRow("third element fails the whole list")
             << R"([{"id":1,"name":"a"},{"id":2,"name":"b"},{"name":"c"}])"_ba
-            << u"mismatch: [2]: member \"id\" is missing"_s;
+            << u"mismatch: displays[2]: member \"id\" is missing"_s;
         QTest::newRow("object at top")
             << R"({"data":[]})"_ba << u"mismatch: answer is not an array (found an object)"_s;
         QTest::newRow("null at top") << "null"_ba << u"mismatch: answer is null"_s;
@@ -138,6 +133,8 @@ private Q_SLOTS:
             << R"({"Data":[]})"_ba << u"mismatch: member \"data\" is missing"_s;
         QTest::newRow("array at top")
             << "[]"_ba << u"mismatch: answer is not an object (found an array)"_s;
+        QTest::newRow("number beyond the floating-point range")
+            << R"({"data":[],"x":1e400})"_ba << u"format failure"_s;
     }
 
     void printings()
@@ -185,6 +182,9 @@ private Q_SLOTS:
             << R"({"version":"1.4.0"})"_ba << u"mismatch: member \"url\" is missing"_s;
         QTest::newRow("url null") << R"({"version":"1.4.0","url":null})"_ba
                                   << u"mismatch: member \"url\" is null"_s;
+        QTest::newRow("url an object")
+            << R"({"version":"1.4.0","url":{"href":"u"}})"_ba
+            << u"mismatch: member \"url\" is not a string (found an object)"_s;
     }
 
     // The manifest is read in two steps: the version first, the rest only for a newer one.
@@ -194,6 +194,33 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         const auto manifest = BackendApi::decodeManifest(answer(body));
         QVERIFY(manifest.isOk());
+        QCOMPARE(outcome(manifest->toUpdateInfo(), describeInfo), expected);
+    }
+
+    // A member nested deeper than any stack could follow is classified, never copied.
+    void deeplyNestedManifestMember_data()
+    {
+        QTest::addColumn<QByteArray>("url");
+        QTest::addColumn<QByteArray>("notes");
+        QTest::addColumn<QString>("expected");
+        const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+        QTest::newRow("url") << deep << "\"n\""_ba
+                             << u"mismatch: member \"url\" is not a string (found an array)"_s;
+        QTest::newRow("notes") << "\"u\""_ba << deep
+                               << u"mismatch: member \"notes\" is not a string (found an array)"_s;
+    }
+
+    void deeplyNestedManifestMember()
+    {
+        QFETCH(QByteArray, url);
+        QFETCH(QByteArray, notes);
+        QFETCH(QString, expected);
+        const QByteArray body = R"({"version":"2.0","url":)" + url + R"(,"notes":)" + notes + '}';
+
+        const auto manifest = BackendApi::decodeManifest(answer(body));
+
+        QVERIFY(manifest.isOk());
+        QCOMPARE(manifest->version, u"2.0"_s);
         QCOMPARE(outcome(manifest->toUpdateInfo(), describeInfo), expected);
     }
 

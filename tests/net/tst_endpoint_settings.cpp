@@ -3,7 +3,9 @@
 #include "test_certificates.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -156,12 +158,37 @@ private Q_SLOTS:
         }
     }
 
-    void caCertificatesComeFromTheFile()
+    void caCertificatesAreReadWhenResolved_data()
     {
-        EndpointSettings settings;
-        QVERIFY(settings.caCertificates().isEmpty());
-        settings.caFile = m_caFile;
-        QCOMPARE(settings.caCertificates(), QList{TestCertificates::instance().ca()});
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("variables");
+        QTest::addColumn<bool>("extraCa");
+        QTest::newRow("no CA file") << QStringList() << QStringList() << false;
+        QTest::newRow("option") << QStringList{u"--ca-file"_s, u"<ca>"_s} << QStringList() << true;
+        QTest::newRow("environment")
+            << QStringList() << QStringList{u"QUELMORA_CA_FILE=<ca>"_s} << true;
+    }
+
+    // The certificates are kept in the settings: the file is not needed again, so a file that
+    // changes or goes away after start-up cannot fail the program later.
+    void caCertificatesAreReadWhenResolved()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, variables);
+        QFETCH(bool, extraCa);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString copy = dir.filePath(u"ca.pem"_s);
+        QVERIFY(QFile::copy(m_caFile, copy));
+        arguments.replaceInStrings(u"<ca>"_s, copy);
+        variables.replaceInStrings(u"<ca>"_s, copy);
+
+        const EndpointSettings settings = resolve(arguments, variables);
+        QVERIFY(QFile::remove(copy));
+
+        const QList<QSslCertificate> expected =
+            extraCa ? QList{TestCertificates::instance().ca()} : QList<QSslCertificate>();
+        QCOMPARE(settings.extraCaCertificates, expected);
     }
 };
 

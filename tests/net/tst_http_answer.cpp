@@ -140,6 +140,9 @@ private Q_SLOTS:
                                     << ""_ba << false << QString();
         QTest::newRow("trailing garbage") << "application/json"_ba
                                           << "{} x"_ba << false << QString();
+        QTest::newRow("number beyond the floating-point range")
+            << "application/json"_ba
+            << R"({"name":"x","n":1e400})"_ba << false << QString();
         QTest::newRow("bad UTF-8")
             << "application/json"_ba << nameObject("\xff") << false << QString();
         QTest::newRow("unparsable header")
@@ -174,9 +177,17 @@ private Q_SLOTS:
         QVERIFY(json->at(3).is_number_integer());
     }
 
+    void invalidJsonDescriptionSaysWhy_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("syntax error") << "{\"a\":}"_ba;
+        QTest::newRow("number out of range") << "[1e400]"_ba;
+    }
+
     void invalidJsonDescriptionSaysWhy()
     {
-        const auto json = answerWith("application/json", "{\"a\":}").json();
+        QFETCH(QByteArray, body);
+        const auto json = answerWith("application/json", body).json();
         QVERIFY(!json.isOk());
         QVERIFY2(json.failure().description().startsWith(u"body is not valid JSON: "_s),
                  qPrintable(json.failure().description()));

@@ -4,6 +4,7 @@
 #include "task_wait.h"
 #include "test_https_server.h"
 
+#include <QElapsedTimer>
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -54,21 +55,28 @@ private Q_SLOTS:
     void everyStatusIsAnAnswer_data()
     {
         QTest::addColumn<int>("status");
-        QTest::newRow("200") << 200;
-        QTest::newRow("204 no body") << 204;
-        QTest::newRow("400") << 400;
-        QTest::newRow("401") << 401;
-        QTest::newRow("404") << 404;
-        QTest::newRow("500") << 500;
-        QTest::newRow("503") << 503;
+        QTest::addColumn<QByteArray>("challenge"); // WWW-Authenticate, when not empty
+        QTest::newRow("200") << 200 << QByteArray();
+        QTest::newRow("204 no body") << 204 << QByteArray();
+        QTest::newRow("400") << 400 << QByteArray();
+        QTest::newRow("401") << 401 << QByteArray();
+        // The network stack asks for credentials first; nobody gives any, so the answer stands.
+        QTest::newRow("401 with a Basic challenge") << 401 << "Basic realm=\"shop\""_ba;
+        QTest::newRow("404") << 404 << QByteArray();
+        QTest::newRow("410") << 410 << QByteArray();
+        QTest::newRow("500") << 500 << QByteArray();
+        QTest::newRow("503") << 503 << QByteArray();
     }
 
     void everyStatusIsAnAnswer()
     {
         QFETCH(int, status);
+        QFETCH(QByteArray, challenge);
         const QByteArray body = status == 204 ? QByteArray() : "\x00\xff body\r\n"_ba;
         ScriptedResponse response = ScriptedResponse::withBody(body, "text/plain", status);
         response.headers.emplaceBack("X-Trace", "abc");
+        if (!challenge.isEmpty())
+            response.headers.emplaceBack("WWW-Authenticate", challenge);
         m_server->setRoute("/thing", response);
 
         const auto result = get(u"/thing"_s);
@@ -167,12 +175,14 @@ private Q_SLOTS:
     void timeLimitCoversTheWholeAnswer_data()
     {
         QTest::addColumn<ScriptedResponse>("response");
+        // Both take far longer than the wait for the connection to close below, so a connection
+        // that closes at all was closed by the client.
         ScriptedResponse late = ScriptedResponse::withBody("late", "text/plain");
-        late.delay = 1500ms;
+        late.delay = 60s;
         QTest::newRow("answer after the limit") << late;
         // Every piece comes well within any idle timeout, but the whole takes longer.
-        ScriptedResponse trickle = ScriptedResponse::withBody(QByteArray(20, 'x'), "text/plain");
-        trickle.bodyPieces = 10;
+        ScriptedResponse trickle = ScriptedResponse::withBody(QByteArray(400, 'x'), "text/plain");
+        trickle.bodyPieces = 400;
         trickle.bodyInterval = 150ms;
         QTest::newRow("body trickles past the limit") << trickle;
     }
@@ -183,16 +193,46 @@ private Q_SLOTS:
         m_server->setRoute("/slow", response);
         m_client->setTimeLimit(400ms);
         QSignalSpy requestSeen(m_server.get(), &TestHttpsServer::requestReceived);
+        QElapsedTimer elapsed;
+        elapsed.start();
 
         const auto result = get(u"/slow"_s);
 
+        QCOMPARE_GE(elapsed.elapsed(), 400); // never early
         QVERIFY(!result.isOk());
         QCOMPARE(result.failure(), RequestFailure::timeOut(u"timed out after 400 ms"_s));
         QCOMPARE(requestSeen.size(), 1);
-        // The exchange was not aborted: the late answer still arrives and its reply is then
-        // released without reaching anyone.
-        QVERIFY(!m_client->findChildren<QNetworkReply *>().isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(m_client->findChildren<QNetworkReply *>().isEmpty(), 10000);
+        // The exchange was aborted: its reply is released and its connection closed, long
+        // before the answer would have ended.
+        QTRY_VERIFY(m_client->findChildren<QNetworkReply *>().isEmpty());
+        QTRY_COMPARE(m_server->openConnectionCount(), 0);
+    }
+
+    // The network stack opens at most 6 connections per host and queues further requests;
+    // stalled exchanges past their limit must not keep holding them.
+    void stalledExchangesDoNotStarveLaterRequests()
+    {
+        ScriptedResponse stalled;
+        stalled.neverAnswer = true;
+        m_server->setRoute("/stalled", stalled);
+        m_server->setRoute("/a", ScriptedResponse::withBody("a", "text/plain"));
+        m_client->setTimeLimit(1s);
+        QList<Result<HttpAnswer>> stalledResults;
+        for (int i = 0; i < 6; ++i) {
+            m_client->get(m_server->url(u"/stalled"_s))
+                .then([&stalledResults](const Result<HttpAnswer> &r) { stalledResults.append(r); });
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(stalledResults.size(), 6, 10000);
+        for (const auto &result : std::as_const(stalledResults)) {
+            QVERIFY(!result.isOk());
+            QCOMPARE(result.failure().kind(), RequestFailure::Kind::TimeOut);
+        }
+
+        m_client->setTimeLimit(HttpClient::defaultTimeLimit);
+        const auto result = get(u"/a"_s);
+
+        QVERIFY2(result.isOk(), qPrintable(result ? QString() : result.failure().description()));
+        QCOMPARE(result->body, "a"_ba);
     }
 
     void answerWithinTheLimitArrives()
@@ -214,9 +254,12 @@ private Q_SLOTS:
         silent.neverAnswer = true;
         m_server->setRoute("/silent", silent);
         m_client->setTimeLimit(1s);
+        QElapsedTimer elapsed;
+        elapsed.start();
 
         const auto result = get(u"/silent"_s);
 
+        QCOMPARE_GE(elapsed.elapsed(), 1000); // never early
         QVERIFY(!result.isOk());
         QCOMPARE(result.failure(), RequestFailure::timeOut(u"timed out after 1 s"_s));
     }
@@ -226,7 +269,7 @@ private Q_SLOTS:
     void answersArriveInCompletionOrder()
     {
         ScriptedResponse slow = ScriptedResponse::withBody("slow", "text/plain");
-        slow.delay = 300ms;
+        slow.holdUntilReleased = true;
         m_server->setRoute("/slow", slow);
         m_server->setRoute("/fast", ScriptedResponse::withBody("fast", "text/plain"));
         QList<QByteArray> order;
@@ -237,6 +280,9 @@ private Q_SLOTS:
         m_client->get(m_server->url(u"/slow"_s)).then(record);
         m_client->get(m_server->url(u"/fast"_s)).then(record);
 
+        QTRY_COMPARE(order.size(), 1);
+        QTRY_COMPARE(m_server->heldCount(), 1);
+        m_server->releaseHeld();
         QTRY_COMPARE(order.size(), 2);
         QCOMPARE(order, QList<QByteArray>({"fast", "slow"}));
     }
@@ -265,13 +311,61 @@ private Q_SLOTS:
         QVERIFY(!refused.isOk());
         QCOMPARE(refused.failure().kind(), RequestFailure::Kind::ConnectionFailure);
 
-        EndpointSettings settings;
-        settings.caFile = m_certificates.caFile();
         HttpClient trusting;
-        trusting.setExtraCaCertificates(settings.caCertificates());
+        trusting.setExtraCaCertificates(EndpointSettings::readCaFile(m_certificates.caFile()));
         const auto accepted = waitForTask(trusting.get(m_server->url(u"/a"_s)));
         QVERIFY(accepted.isOk());
         QCOMPARE(accepted->body, "a"_ba);
+    }
+
+    // Reached by a name its certificate does not carry, a server signed by a trusted CA is
+    // refused all the same; by the address it does carry, it is accepted.
+    void certificateNameMustMatch_data()
+    {
+        QTest::addColumn<TestHttpsServer::Host>("host");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("name not in the certificate") << TestHttpsServer::Host::Name << false;
+        QTest::newRow("address in the certificate") << TestHttpsServer::Host::Address << true;
+    }
+
+    void certificateNameMustMatch()
+    {
+        QFETCH(TestHttpsServer::Host, host);
+        QFETCH(bool, accepted);
+        TestHttpsServer addressOnly(m_certificates.addressOnlyServer());
+        QVERIFY(addressOnly.listen());
+        addressOnly.setRoute("/a", ScriptedResponse::withBody("a", "text/plain"));
+
+        const auto result = waitForTask(m_client->get(addressOnly.url(u"/a"_s, host)));
+
+        QCOMPARE(result.isOk(), accepted);
+        QCOMPARE(addressOnly.requests().size(), accepted ? 1 : 0);
+        if (accepted)
+            return;
+        QCOMPARE(result.failure().kind(), RequestFailure::Kind::ConnectionFailure);
+        QVERIFY2(result.failure().description().startsWith(u"TLS handshake failed: "_s),
+                 qPrintable(result.failure().description()));
+    }
+
+    void unknownHostIsAConnectionFailure()
+    {
+        const auto result = waitForTask(m_client->get(QUrl(u"https://x.invalid/"_s)));
+
+        QVERIFY(!result.isOk());
+        QCOMPARE(result.failure().kind(), RequestFailure::Kind::ConnectionFailure);
+    }
+
+    // The headers promise more body than comes before the server closes the connection.
+    void bodyCutShortIsAConnectionFailure()
+    {
+        ScriptedResponse cut = ScriptedResponse::withBody("only part", "text/plain");
+        cut.headers.emplaceBack("Content-Length", "1000");
+        m_server->setRoute("/cut", cut);
+
+        const auto result = get(u"/cut"_s);
+
+        QVERIFY(!result.isOk());
+        QCOMPARE(result.failure().kind(), RequestFailure::Kind::ConnectionFailure);
     }
 
     void unreachablePortIsAConnectionFailure()

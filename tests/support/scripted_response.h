@@ -18,6 +18,8 @@ struct ScriptedResponse
     std::chrono::milliseconds delay{0};
     // Never write anything; the connection stays open until the client or the server goes.
     bool neverAnswer = false;
+    // Write nothing until the test calls TestHttpsServer::releaseHeld(), then answer as usual.
+    bool holdUntilReleased = false;
     // Write the body in this many pieces, bodyInterval apart (the headers go first).
     int bodyPieces = 1;
     std::chrono::milliseconds bodyInterval{0};

@@ -34,7 +34,9 @@ TestCertificates::TestCertificates()
     m_ca = QSslCertificate(readFile(path(u"ca.pem"_s)), QSsl::Pem);
     m_trustedServer = loadIdentity(u"server"_s);
     m_untrustedServer = loadIdentity(u"rogue-server"_s);
-    if (m_ca.isNull() || m_trustedServer.key.isNull() || m_untrustedServer.key.isNull())
+    m_addressOnlyServer = loadIdentity(u"address-only-server"_s);
+    if (m_ca.isNull() || m_trustedServer.key.isNull() || m_untrustedServer.key.isNull() ||
+        m_addressOnlyServer.key.isNull())
         m_error = u"generated certificates do not load"_s;
 }
 
@@ -45,19 +47,29 @@ QString TestCertificates::caFile() const
 
 bool TestCertificates::generate()
 {
-    QFile extensions(path(u"server.ext"_s));
+    return writeExtensions(u"server.ext"_s, "DNS:localhost,IP:127.0.0.1") &&
+           writeExtensions(u"address-only.ext"_s, "IP:127.0.0.1") &&
+           makeCa(u"ca"_s, u"/CN=Quelmora Test CA"_s) &&
+           makeCa(u"rogue-ca"_s, u"/CN=Untrusted Test CA"_s) &&
+           makeServer(u"server"_s, u"ca"_s, u"/CN=localhost"_s, u"server.ext"_s) &&
+           makeServer(u"rogue-server"_s, u"rogue-ca"_s, u"/CN=localhost"_s, u"server.ext"_s) &&
+           makeServer(u"address-only-server"_s, u"ca"_s, u"/CN=Quelmora Test Server"_s,
+                      u"address-only.ext"_s);
+}
+
+bool TestCertificates::writeExtensions(const QString &fileName, const QByteArray &names)
+{
+    QFile extensions(path(fileName));
     if (!extensions.open(QIODevice::WriteOnly)) {
-        m_error = u"cannot write server.ext"_s;
+        m_error = u"cannot write "_s + fileName;
         return false;
     }
-    extensions.write("subjectAltName=DNS:localhost,IP:127.0.0.1\n"
+    extensions.write("subjectAltName=" + names +
+                     "\n"
                      "basicConstraints=critical,CA:FALSE\n"
                      "keyUsage=critical,digitalSignature,keyEncipherment\n"
                      "extendedKeyUsage=serverAuth\n");
-    extensions.close();
-    return makeCa(u"ca"_s, u"/CN=Quelmora Test CA"_s) &&
-           makeCa(u"rogue-ca"_s, u"/CN=Untrusted Test CA"_s) && makeServer(u"server"_s, u"ca"_s) &&
-           makeServer(u"rogue-server"_s, u"rogue-ca"_s);
+    return true;
 }
 
 bool TestCertificates::makeCa(const QString &name, const QString &subject)
@@ -69,14 +81,15 @@ bool TestCertificates::makeCa(const QString &name, const QString &subject)
                                u"keyUsage=critical,keyCertSign,cRLSign"_s});
 }
 
-bool TestCertificates::makeServer(const QString &name, const QString &caName)
+bool TestCertificates::makeServer(const QString &name, const QString &caName,
+                                  const QString &subject, const QString &extensionsFile)
 {
     return openssl(QStringList{u"req"_s} + ecKey +
-                   QStringList{u"-nodes"_s, u"-subj"_s, u"/CN=localhost"_s, u"-keyout"_s,
+                   QStringList{u"-nodes"_s, u"-subj"_s, subject, u"-keyout"_s,
                                path(name + u".key"_s), u"-out"_s, path(name + u".csr"_s)}) &&
            openssl({u"x509"_s, u"-req"_s, u"-in"_s, path(name + u".csr"_s), u"-CA"_s,
                     path(caName + u".pem"_s), u"-CAkey"_s, path(caName + u".key"_s),
-                    u"-CAcreateserial"_s, u"-days"_s, u"2"_s, u"-extfile"_s, path(u"server.ext"_s),
+                    u"-CAcreateserial"_s, u"-days"_s, u"2"_s, u"-extfile"_s, path(extensionsFile),
                     u"-out"_s, path(name + u".pem"_s)});
 }
 

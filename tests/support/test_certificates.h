@@ -15,7 +15,8 @@ struct TestIdentity
 
 // Certificates made with the openssl command when a test process first asks for them, kept in a
 // temporary folder for the life of the process: a test CA and a server certificate it signs for
-// localhost and 127.0.0.1, plus a second CA, trusted by nobody, with its own server certificate.
+// localhost and 127.0.0.1, one it signs for 127.0.0.1 alone, plus a second CA, trusted by nobody,
+// with its own server certificate.
 class TestCertificates
 {
 public:
@@ -32,12 +33,16 @@ public:
     [[nodiscard]] const TestIdentity &trustedServer() const { return m_trustedServer; }
     // Signed by the untrusted CA.
     [[nodiscard]] const TestIdentity &untrustedServer() const { return m_untrustedServer; }
+    // Signed by the test CA for 127.0.0.1 only: reached as localhost, its name does not match.
+    [[nodiscard]] const TestIdentity &addressOnlyServer() const { return m_addressOnlyServer; }
 
 private:
     TestCertificates();
     bool generate();
     bool makeCa(const QString &name, const QString &subject);
-    bool makeServer(const QString &name, const QString &caName);
+    bool writeExtensions(const QString &fileName, const QByteArray &names);
+    bool makeServer(const QString &name, const QString &caName, const QString &subject,
+                    const QString &extensionsFile);
     bool openssl(const QStringList &arguments);
     [[nodiscard]] QString path(const QString &fileName) const;
     [[nodiscard]] TestIdentity loadIdentity(const QString &name) const;
@@ -47,4 +52,5 @@ private:
     QSslCertificate m_ca;
     TestIdentity m_trustedServer;
     TestIdentity m_untrustedServer;
+    TestIdentity m_addressOnlyServer;
 };

@@ -1,9 +1,11 @@
 #include "test_https_server.h"
 
-#include <QPointer>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -177,12 +179,38 @@ void TestHttpsServer::answer(QSslSocket *socket, const RecordedRequest &request)
     const bool close = request.header("Connection").value_or(QByteArray()).toLower() == "close";
     if (response.neverAnswer)
         return;
+    if (response.holdUntilReleased) {
+        m_held.append({socket, response, close});
+        return;
+    }
+    deliverAfterDelay(socket, response, close);
+}
+
+void TestHttpsServer::deliverAfterDelay(QSslSocket *socket, const ScriptedResponse &response,
+                                        bool close)
+{
     if (response.delay.count() <= 0) {
         deliver(socket, response, close);
         return;
     }
     QTimer::singleShot(response.delay, socket,
                        [this, socket, response, close] { deliver(socket, response, close); });
+}
+
+int TestHttpsServer::heldCount() const
+{
+    return int(std::count_if(m_held.cbegin(), m_held.cend(), [this](const HeldAnswer &held) {
+        return held.socket && m_connections.contains(held.socket);
+    }));
+}
+
+void TestHttpsServer::releaseHeld()
+{
+    const QList<HeldAnswer> held = std::exchange(m_held, {});
+    for (const HeldAnswer &answer : held) {
+        if (answer.socket && m_connections.contains(answer.socket))
+            deliverAfterDelay(answer.socket, answer.response, answer.close);
+    }
 }
 
 void TestHttpsServer::deliver(QSslSocket *socket, const ScriptedResponse &response, bool close)

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSslServer>
 #include <QUrl>
 
@@ -45,8 +46,15 @@ public:
     [[nodiscard]] const QList<RecordedRequest> &requests() const { return m_requests; }
     // Connections whose TLS handshake began, successful or not.
     [[nodiscard]] int connectionCount() const { return m_connectionCount; }
+    // Established connections the client has not closed yet.
+    [[nodiscard]] int openConnectionCount() const { return int(m_connections.size()); }
     // The ALPN protocol of each established connection ("" when none was negotiated).
     [[nodiscard]] const QList<QByteArray> &negotiatedProtocols() const { return m_protocols; }
+
+    // Answers held by ScriptedResponse::holdUntilReleased, waiting on connections still open.
+    [[nodiscard]] int heldCount() const;
+    // Answers every held request now (after its delay, if any).
+    void releaseHeld();
 
 Q_SIGNALS:
     void requestReceived(int index);
@@ -59,11 +67,19 @@ private:
         bool answering = false;
     };
 
+    struct HeldAnswer
+    {
+        QPointer<QSslSocket> socket;
+        ScriptedResponse response;
+        bool close = false;
+    };
+
     void acceptPending();
     void readFrom(QSslSocket *socket);
     // Takes one complete request off the connection's buffer, if there is one.
     [[nodiscard]] std::optional<RecordedRequest> takeRequest(Connection &connection);
     void answer(QSslSocket *socket, const RecordedRequest &request);
+    void deliverAfterDelay(QSslSocket *socket, const ScriptedResponse &response, bool close);
     void deliver(QSslSocket *socket, const ScriptedResponse &response, bool close);
     void writeBody(QSslSocket *socket, const ScriptedResponse &response, int piece, bool close);
     void finishResponse(QSslSocket *socket, bool close);
@@ -73,5 +89,6 @@ private:
     QHash<QSslSocket *, Connection> m_connections;
     QList<RecordedRequest> m_requests;
     QList<QByteArray> m_protocols;
+    QList<HeldAnswer> m_held;
     int m_connectionCount = 0;
 };

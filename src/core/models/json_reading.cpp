@@ -60,15 +60,6 @@ const json &requireMember(const json &object, std::string_view name)
     return *found;
 }
 
-const json &requirePosition(const json &array, std::size_t position)
-{
-    // Every position the factories read is required, so the row's length is checked once by
-    // the factory; this guards the accessor against misuse.
-    if (position >= array.size())
-        throw RecordMismatch(u"position "_s + QString::number(position) + u" is missing"_s);
-    return array[position];
-}
-
 } // namespace
 
 QString kindName(const json &value)
@@ -103,13 +94,6 @@ bool isInteger(const json &value)
     return value.is_number_integer();
 }
 
-QString stringValue(const json &value, const QString &what)
-{
-    if (!value.is_string())
-        throw RecordMismatch(wrongKind(what, value, "a string"_L1));
-    return QString::fromStdString(value.get_ref<const std::string &>());
-}
-
 void requireObject(const json &value, const QString &what)
 {
     if (!value.is_object())
@@ -141,12 +125,14 @@ const json &arrayMember(const json &object, std::string_view name)
 
 qint64 integerAt(const json &array, std::size_t position)
 {
-    return requireInteger(requirePosition(array, position), Place{{}, position});
+    Q_ASSERT(position < array.size());
+    return requireInteger(array[position], Place{{}, position});
 }
 
 QString stringAt(const json &array, std::size_t position)
 {
-    return requireString(requirePosition(array, position), Place{{}, position});
+    Q_ASSERT(position < array.size());
+    return requireString(array[position], Place{{}, position});
 }
 
 } // namespace JsonReading

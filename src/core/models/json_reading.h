@@ -23,14 +23,13 @@ namespace JsonReading {
 void requireObject(const nlohmann::json &value, const QString &what);
 void requireArray(const nlohmann::json &value, const QString &what);
 
-// The value itself as a string; "what" names it in the mismatch ("member \"url\"").
-[[nodiscard]] QString stringValue(const nlohmann::json &value, const QString &what);
-
 [[nodiscard]] qint64 integerMember(const nlohmann::json &object, std::string_view name);
 [[nodiscard]] QString stringMember(const nlohmann::json &object, std::string_view name);
 [[nodiscard]] const nlohmann::json &arrayMember(const nlohmann::json &object,
                                                 std::string_view name);
 
+// The element at a position the caller has checked to exist: a row's length is checked once by
+// its factory rather than on every access.
 [[nodiscard]] qint64 integerAt(const nlohmann::json &array, std::size_t position);
 [[nodiscard]] QString stringAt(const nlohmann::json &array, std::size_t position);
 

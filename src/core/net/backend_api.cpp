@@ -115,7 +115,7 @@ Result<QList<Display>> BackendApi::decodeDisplays(const HttpAnswer &answer)
 {
     return decodeWith<QList<Display>>(answer, [](const nlohmann::json &json) {
         JsonReading::requireArray(json, u"answer"_s);
-        return JsonReading::listOf<Display>(json, QString(), &Display::fromJson);
+        return JsonReading::listOf<Display>(json, u"displays"_s, &Display::fromJson);
     });
 }
 
@@ -130,10 +130,7 @@ Result<QList<PrintingRow>> BackendApi::decodePrintings(const HttpAnswer &answer)
 
 Result<UpdateManifest> BackendApi::decodeManifest(const HttpAnswer &answer)
 {
-    const auto json = answer.json();
-    if (!json)
-        return json.failure();
-    return UpdateManifest::fromJson(*json);
+    return decodeWith<UpdateManifest>(answer, &UpdateManifest::fromJson);
 }
 
 } // namespace quelmora

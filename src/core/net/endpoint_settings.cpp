@@ -91,7 +91,7 @@ EndpointSettings EndpointSettings::resolve(const QCommandLineParser &parser,
     settings.caFile = caFile.text;
     if (!settings.caFile.isEmpty()) {
         try {
-            [[maybe_unused]] const auto certificates = settings.caCertificates();
+            settings.extraCaCertificates = readCaFile(settings.caFile);
         } catch (const Error &error) {
             throw Error(caFile.origin + u": "_s + error.message());
         }
@@ -99,17 +99,15 @@ EndpointSettings EndpointSettings::resolve(const QCommandLineParser &parser,
     return settings;
 }
 
-QList<QSslCertificate> EndpointSettings::caCertificates() const
+QList<QSslCertificate> EndpointSettings::readCaFile(const QString &path)
 {
-    if (caFile.isEmpty())
-        return {};
-    QFile file(caFile);
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(u"cannot read CA file \"%1\": %2"_s.arg(caFile, file.errorString()));
+        throw Error(u"cannot read CA file \"%1\": %2"_s.arg(path, file.errorString()));
     auto certificates = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
     certificates.removeIf([](const QSslCertificate &certificate) { return certificate.isNull(); });
     if (certificates.isEmpty())
-        throw Error(u"CA file \"%1\" holds no PEM certificate"_s.arg(caFile));
+        throw Error(u"CA file \"%1\" holds no PEM certificate"_s.arg(path));
     return certificates;
 }
 

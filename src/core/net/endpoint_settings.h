@@ -27,6 +27,9 @@ struct EndpointSettings
     QString adminBase;
     QString updateManifestUrl;
     QString caFile; // empty: the system's CAs only
+    // The certificates of caFile, read once when the settings are resolved, so that a file
+    // changed or removed later cannot fail the program half-way through its start.
+    QList<QSslCertificate> extraCaCertificates;
 
     static const QString defaultApiBase;
     static const QString defaultAdminBase;
@@ -39,9 +42,9 @@ struct EndpointSettings
     [[nodiscard]] static EndpointSettings resolve(const QCommandLineParser &parser,
                                                   const QProcessEnvironment &environment);
 
-    // The certificates of the CA file (none without one); throws Error when the file cannot be
-    // read or holds no PEM certificate.
-    [[nodiscard]] QList<QSslCertificate> caCertificates() const;
+    // The certificates of a PEM file; throws Error when the file cannot be read or holds no
+    // PEM certificate.
+    [[nodiscard]] static QList<QSslCertificate> readCaFile(const QString &path);
 
     friend bool operator==(const EndpointSettings &, const EndpointSettings &) = default;
 };

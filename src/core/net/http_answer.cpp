@@ -10,8 +10,9 @@ Result<nlohmann::json> parseJson(const char *begin, const char *end)
 {
     try {
         return nlohmann::json::parse(begin, end);
-    } catch (const nlohmann::json::parse_error &error) {
-        // The library's message starts with its own "[json.exception...] " tag.
+    } catch (const nlohmann::json::exception &error) {
+        // Not only syntax errors: a number beyond the floating-point range (1e400) is reported as
+        // out_of_range. The library's message starts with its own "[json.exception...] " tag.
         QString message = QString::fromUtf8(error.what());
         message.remove(0, message.indexOf(u"] "_s) + 2);
         return RequestFailure::formatFailure(u"body is not valid JSON: "_s + message);

@@ -25,10 +25,10 @@ struct DeleteLater
 
 HttpClient::HttpClient(QObject *parent)
     : QObject(parent)
+    // At most 6 connections per host, the rest queue: a timed-out exchange is aborted to free one.
     , m_manager(new QNetworkAccessManager(this))
     , m_sslConfiguration(QSslConfiguration::defaultConfiguration())
 {
-    m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     m_sslConfiguration.setPeerVerifyMode(QSslSocket::VerifyPeer);
 }
 

@@ -15,21 +15,27 @@ QString describeLimit(std::chrono::milliseconds limit)
     return u"%1 ms"_s.arg(limit.count());
 }
 
-// Errors that Qt raises for an HTTP status it received in full; those are answers, not
-// failures. Network-layer errors and malformed exchanges stay failures even with a status.
-bool isStatusError(QNetworkReply::NetworkError error)
+// Whether the reply's error still leaves a complete answer: Qt raises these for an HTTP status
+// it received in full (4xx as content errors, 400 as an invalid operation, 5xx as server
+// errors). Everything else is a failure even when a status arrived: network, proxy and TLS
+// errors, a resend that could not happen, a protocol violation, or an exchange that broke off
+// mid-body.
+bool isAnswer(QNetworkReply::NetworkError error)
 {
     switch (error) {
     case QNetworkReply::NoError:
+    case QNetworkReply::ProtocolInvalidOperationError:
         return true;
     case QNetworkReply::ContentReSendError:
-    case QNetworkReply::ProtocolUnknownError:
-    case QNetworkReply::ProtocolFailure:
         return false;
     default:
         break;
     }
-    return error > QNetworkReply::UnknownNetworkError;
+    const bool contentError =
+        error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError;
+    const bool serverError =
+        error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError;
+    return contentError || serverError;
 }
 
 } // namespace
@@ -46,6 +52,8 @@ HttpExchange::HttpExchange(QNetworkReply *reply, std::chrono::milliseconds timeL
     connect(reply, &QObject::destroyed, this,
             [this] { settle(RequestFailure::connectionFailure(u"request cancelled"_s)); });
     m_timer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early, which would cut off an answer still in time.
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &HttpExchange::onTimeLimit);
     m_timer.start(timeLimit);
 }
@@ -64,7 +72,18 @@ void HttpExchange::onReplyFinished()
 
 void HttpExchange::onTimeLimit()
 {
+    abandonReply();
     settle(RequestFailure::timeOut(u"timed out after "_s + describeLimit(m_timeLimit)));
+}
+
+void HttpExchange::abandonReply()
+{
+    if (!m_reply)
+        return;
+    // Cut loose first: the abort reports the reply as finished, which is no result of ours.
+    m_reply->disconnect(this);
+    m_reply->abort();
+    m_reply->deleteLater();
 }
 
 void HttpExchange::settle(Result<HttpAnswer> result)
@@ -79,7 +98,7 @@ void HttpExchange::settle(Result<HttpAnswer> result)
 Result<HttpAnswer> HttpExchange::readReply() const
 {
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || !isStatusError(m_reply->error()))
+    if (!status.isValid() || !isAnswer(m_reply->error()))
         return connectionFailure();
     HttpAnswer answer;
     answer.status = status.toInt();

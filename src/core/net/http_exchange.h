@@ -17,7 +17,9 @@ namespace quelmora {
 
 // Waits for one reply under a total time limit and turns it into an answer or a failure.
 // It settles exactly once: on the reply's end, on the time limit, or when the reply is destroyed
-// (its manager went away). A late reply is not aborted; it deletes itself when it ends.
+// (its manager went away). At the time limit the reply is aborted and released, which closes its
+// connection: a peer that accepts and then stalls must not hold one of the few connections the
+// network stack opens per host.
 class HttpExchange : public QObject
 {
     Q_OBJECT
@@ -35,6 +37,7 @@ Q_SIGNALS:
 private:
     void onReplyFinished();
     void onTimeLimit();
+    void abandonReply();
     void settle(Result<HttpAnswer> result);
     [[nodiscard]] Result<HttpAnswer> readReply() const;
     [[nodiscard]] RequestFailure connectionFailure() const;

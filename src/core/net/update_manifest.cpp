@@ -8,40 +8,43 @@ namespace quelmora {
 
 namespace {
 
-std::optional<nlohmann::json> memberIfPresent(const nlohmann::json &object, std::string_view name)
+using LaterString = UpdateManifest::LaterString;
+
+// Only the member's kind is looked at, never copied: it may be arbitrarily large or deep.
+LaterString readLater(const nlohmann::json &object, std::string_view name)
 {
-    const auto found = object.find(name);
-    if (found == object.end())
-        return std::nullopt;
-    return *found;
+    try {
+        return {LaterString::Found::String, JsonReading::stringMember(object, name)};
+    } catch (const RecordMismatch &mismatch) {
+        const auto found = object.find(name);
+        const bool absentOrNull = found == object.end() || found->is_null();
+        return {absentOrNull ? LaterString::Found::AbsentOrNull : LaterString::Found::OtherKind,
+                mismatch.description()};
+    }
 }
 
 } // namespace
 
-Result<UpdateManifest> UpdateManifest::fromJson(const nlohmann::json &object)
+UpdateManifest UpdateManifest::fromJson(const nlohmann::json &object)
 {
-    try {
-        JsonReading::requireObject(object, u"answer"_s);
-        return UpdateManifest{JsonReading::stringMember(object, "version"),
-                              memberIfPresent(object, "url"), memberIfPresent(object, "notes")};
-    } catch (const RecordMismatch &mismatch) {
-        return RequestFailure::recordMismatch(mismatch.description());
-    }
+    JsonReading::requireObject(object, u"answer"_s);
+    return UpdateManifest{JsonReading::stringMember(object, "version"), readLater(object, "url"),
+                          readLater(object, "notes")};
 }
 
 Result<UpdateInfo> UpdateManifest::toUpdateInfo() const
 {
-    if (!url)
-        return RequestFailure::recordMismatch(u"member \"url\" is missing"_s);
-    try {
-        QString urlText = JsonReading::stringValue(*url, u"member \"url\""_s);
-        QString notesText;
-        if (notes && !notes->is_null())
-            notesText = JsonReading::stringValue(*notes, u"member \"notes\""_s);
-        return UpdateInfo{version, std::move(urlText), std::move(notesText)};
-    } catch (const RecordMismatch &mismatch) {
-        return RequestFailure::recordMismatch(mismatch.description());
+    if (url.found != LaterString::Found::String)
+        return RequestFailure::recordMismatch(url.text);
+    switch (notes.found) {
+    case LaterString::Found::AbsentOrNull:
+        return UpdateInfo{version, url.text, QString()};
+    case LaterString::Found::String:
+        return UpdateInfo{version, url.text, notes.text};
+    case LaterString::Found::OtherKind:
+        break;
     }
+    return RequestFailure::recordMismatch(notes.text);
 }
 
 } // namespace quelmora

@@ -8,7 +8,7 @@ AppRoot::AppRoot(const EndpointSettings &endpoints, QObject *parent)
     : QObject(parent)
     , m_backend(m_httpClient, endpoints)
 {
-    m_httpClient.setExtraCaCertificates(endpoints.caCertificates());
+    m_httpClient.setExtraCaCertificates(endpoints.extraCaCertificates);
 }
 
 QString AppRoot::applicationTitle()

@@ -24,7 +24,7 @@ class AppRoot : public QObject
     Q_PROPERTY(QString applicationTitle READ applicationTitle CONSTANT)
 
 public:
-    // Throws EndpointSettings::Error when the extra CA file cannot be used.
+    // Trusts the extra CAs the settings were resolved with; the CA file is not read again.
     explicit AppRoot(const EndpointSettings &endpoints, QObject *parent = nullptr);
 
     [[nodiscard]] MyAppState *appState() { return &m_appState; }

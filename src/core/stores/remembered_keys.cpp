@@ -1,0 +1,10 @@
+#include "stores/remembered_keys.h"
+
+namespace quelmora::RememberedKeys {
+
+QString printerDisplay(qint64 displayId)
+{
+    return QStringLiteral("printer_display_") + QString::number(displayId);
+}
+
+} // namespace quelmora::RememberedKeys
