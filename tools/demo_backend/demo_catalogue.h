@@ -1,0 +1,62 @@
+#pragma once
+
+#include "demo_records.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+
+#include <chrono>
+
+namespace quelmora {
+
+// Two shops, three displays and their printings. A new order waiting to be printed appears on
+// the next display in turn every interval; a printing whose ticket was downloaded is reported
+// as printed a little later, as the platform does once the shop confirms the print.
+class DemoCatalogue : public QObject
+{
+    Q_OBJECT
+
+public:
+    DemoCatalogue(std::chrono::milliseconds newOrderInterval,
+                  std::chrono::milliseconds printedDelay, QObject *parent = nullptr);
+
+    [[nodiscard]] const QList<DemoShop> &shops() const { return m_shops; }
+    [[nodiscard]] bool hasShop(qint64 shopId) const;
+    [[nodiscard]] bool hasDisplay(qint64 displayId) const;
+    [[nodiscard]] QList<DemoDisplay> displaysOfShop(qint64 shopId) const;
+    // Newest first, as the platform lists them.
+    [[nodiscard]] QList<DemoPrinting> printingsOfDisplay(qint64 displayId) const;
+    [[nodiscard]] const DemoPrinting *printing(qint64 printingId) const;
+    [[nodiscard]] const DemoShop *shopOfDisplay(qint64 displayId) const;
+
+    // Starts the countdown to "printed" for a printing still waiting to be printed.
+    void noteTicketDownloaded(qint64 printingId);
+
+    // "$ 12.500": pesos with dots between thousands.
+    [[nodiscard]] static QString formatAmount(qint64 pesos);
+
+Q_SIGNALS:
+    void orderAdded(const quelmora::DemoPrinting &printing);
+    void printingPrinted(qint64 printingId);
+
+private:
+    void seed();
+    DemoPrinting &addPrinting(qint64 displayId, const QDateTime &created, const QString &status);
+    void addOrder();
+    void markPrinted(qint64 printingId);
+    [[nodiscard]] DemoPrinting *findPrinting(qint64 printingId);
+
+    QList<DemoShop> m_shops;
+    QList<DemoDisplay> m_displays;
+    QList<DemoPrinting> m_printings;
+    QSet<qint64> m_printingSoon;
+    QTimer m_newOrderTimer;
+    std::chrono::milliseconds m_printedDelay;
+    qint64 m_nextPrintingId = 5001;
+    int m_nextOrderNumber = 1001;
+    qsizetype m_nextDisplayIndex = 0;
+};
+
+} // namespace quelmora
