@@ -2,6 +2,8 @@
 #include "net/endpoint_settings.h"
 #include "startup_failure.h"
 #include "state/app_root.h"
+#include "stores/keychain_credential_store.h"
+#include "stores/settings_preferences_store.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -43,7 +45,9 @@ int main(int argc, char *argv[])
     if (const QString failure = initGlobalLoggerAndWait(); !failure.isEmpty())
         return reportStartupFailure(u"No se pudo crear el archivo de registro: "_s + failure);
 
-    AppRoot root(endpoints);
+    SettingsPreferencesStore preferences;
+    KeychainCredentialStore credentials;
+    AppRoot root(endpoints, preferences, credentials);
     QQmlApplicationEngine engine;
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app,

@@ -21,21 +21,30 @@ ApplicationWindow {
     Material.background: AppTheme.surface
     Material.foreground: AppTheme.onSurface
 
-    StackView {
-        id: navigation
-        anchors.fill: parent
-        initialItem: loginPlaceholder
-    }
+    Loader {
+        id: screenLoader
 
-    // Placeholder first screen until the sign-in screen exists.
-    Component {
-        id: loginPlaceholder
-        Page {
-            objectName: "loginPlaceholder"
-            Label {
-                anchors.centerIn: parent
-                text: "[Marcador provisional] Pantalla de inicio de sesión"
-                font.pixelSize: 18
+        objectName: "screenLoader"
+        anchors.fill: parent
+
+        // Every new screen state gets a view of its own, even one of the same kind.
+        function showCurrentScreen() {
+            const login = window.appRoot.loginPage
+            const home = window.appRoot.homePage
+            screenLoader.source = ""
+            if (login)
+                screenLoader.setSource("pages/LoginPage.qml", { pageState: login })
+            else if (home)
+                screenLoader.setSource("pages/HomePlaceholderPage.qml", { pageState: home })
+        }
+
+        Component.onCompleted: screenLoader.showCurrentScreen()
+
+        Connections {
+            target: window.appRoot
+
+            function onScreenChanged() {
+                screenLoader.showCurrentScreen()
             }
         }
     }

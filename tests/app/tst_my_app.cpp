@@ -1,4 +1,6 @@
 #include "state/app_root.h"
+#include "stores/memory_credential_store.h"
+#include "stores/memory_preferences_store.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -23,7 +25,9 @@ private Q_SLOTS:
 
     void rootShowsTitleFirstScreenAndOverlay()
     {
-        AppRoot root(EndpointSettings{});
+        MemoryPreferencesStore preferences;
+        MemoryCredentialStore credentials;
+        AppRoot root(EndpointSettings{}, preferences, credentials);
         QQmlApplicationEngine engine;
         engine.addImportPath(u"qrc:/"_s);
         engine.setInitialProperties({{u"appRoot"_s, QVariant::fromValue(&root)}});
@@ -34,7 +38,7 @@ private Q_SLOTS:
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
         QVERIFY(window);
         QCOMPARE(window->title(), u"Servidor de impresiones Quelmora"_s);
-        QVERIFY(window->findChild<QObject *>(u"loginPlaceholder"_s));
+        QVERIFY(window->findChild<QObject *>(u"loginPage"_s));
 
         // The overlay is wired to the root's one overlay state.
         root.loadingOverlay()->showLoading();

@@ -4,11 +4,21 @@ using namespace Qt::StringLiterals;
 
 namespace quelmora {
 
-AppRoot::AppRoot(const EndpointSettings &endpoints, QObject *parent)
+AppRoot::AppRoot(const EndpointSettings &endpoints, PreferencesStore &preferences,
+                 CredentialStore &credentials, QObject *parent)
     : QObject(parent)
     , m_backend(m_httpClient, endpoints)
+    , m_preferences(preferences)
+    , m_credentials(credentials)
 {
     m_httpClient.setExtraCaCertificates(endpoints.extraCaCertificates);
+    m_screen = new LoginPageState(screenContext(), this);
+}
+
+AppRoot::~AppRoot()
+{
+    // The screen goes before the services it uses, so that no wait of it can end on them.
+    delete m_screen.data();
 }
 
 QString AppRoot::applicationTitle()
@@ -16,10 +26,45 @@ QString AppRoot::applicationTitle()
     return u"Servidor de impresiones Quelmora"_s;
 }
 
+LoginPageState *AppRoot::loginPage() const
+{
+    return qobject_cast<LoginPageState *>(m_screen.data());
+}
+
+HomePlaceholderState *AppRoot::homePage() const
+{
+    return qobject_cast<HomePlaceholderState *>(m_screen.data());
+}
+
+void AppRoot::showLoginPage()
+{
+    replaceScreen(new LoginPageState(screenContext(), this));
+}
+
+void AppRoot::showHomePage()
+{
+    replaceScreen(new HomePlaceholderState(screenContext(), this));
+}
+
 void AppRoot::configLoading()
 {
     m_loadingOverlay.setStyle(LoadingOverlayState::Style::Light);
     m_loadingOverlay.setIndicator(LoadingOverlayState::Indicator::Ring);
+}
+
+ScreenContext AppRoot::screenContext()
+{
+    return {m_appState, m_loadingOverlay, m_backend, m_preferences, m_credentials, *this};
+}
+
+void AppRoot::replaceScreen(ScreenState *next)
+{
+    ScreenState *previous = m_screen;
+    m_screen = next;
+    // The view swaps first; the old state is deleted once the event loop is back.
+    Q_EMIT screenChanged();
+    if (previous)
+        previous->dispose();
 }
 
 } // namespace quelmora

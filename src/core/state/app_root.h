@@ -3,18 +3,26 @@
 #include "net/backend_api.h"
 #include "net/endpoint_settings.h"
 #include "net/http_client.h"
+#include "state/home_placeholder_state.h"
 #include "state/loading_overlay_state.h"
+#include "state/login_page_state.h"
 #include "state/my_app_state.h"
+#include "state/screen_navigator.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 namespace quelmora {
 
-// What exists once for the whole run: the sign-in state, the loading overlay
-// and the backend connection. The views reach everything through this object,
-// which main() hands to the root view.
-class AppRoot : public QObject
+class CredentialStore;
+class PreferencesStore;
+
+// What exists once for the whole run: the sign-in state, the loading overlay, the backend
+// connection and the current screen. The views reach everything through this object, which
+// main() hands to the root view. Exactly one screen state exists at a time; replacing it
+// disposes the old one with everything it owns.
+class AppRoot : public QObject, public ScreenNavigator
 {
     Q_OBJECT
     QML_ELEMENT
@@ -22,10 +30,16 @@ class AppRoot : public QObject
     Q_PROPERTY(MyAppState *appState READ appState CONSTANT)
     Q_PROPERTY(LoadingOverlayState *loadingOverlay READ loadingOverlay CONSTANT)
     Q_PROPERTY(QString applicationTitle READ applicationTitle CONSTANT)
+    // Exactly one of these is set: the screen currently shown.
+    Q_PROPERTY(LoginPageState *loginPage READ loginPage NOTIFY screenChanged)
+    Q_PROPERTY(HomePlaceholderState *homePage READ homePage NOTIFY screenChanged)
 
 public:
     // Trusts the extra CAs the settings were resolved with; the CA file is not read again.
-    explicit AppRoot(const EndpointSettings &endpoints, QObject *parent = nullptr);
+    // The stores must outlive the root. The first screen, the login screen, starts at once.
+    AppRoot(const EndpointSettings &endpoints, PreferencesStore &preferences,
+            CredentialStore &credentials, QObject *parent = nullptr);
+    ~AppRoot() override;
 
     [[nodiscard]] MyAppState *appState() { return &m_appState; }
     [[nodiscard]] LoadingOverlayState *loadingOverlay() { return &m_loadingOverlay; }
@@ -33,14 +47,30 @@ public:
     [[nodiscard]] HttpClient &httpClient() { return m_httpClient; }
     [[nodiscard]] static QString applicationTitle();
 
+    [[nodiscard]] ScreenState *screen() const { return m_screen; }
+    [[nodiscard]] LoginPageState *loginPage() const;
+    [[nodiscard]] HomePlaceholderState *homePage() const;
+
+    void showLoginPage() override;
+    void showHomePage() override;
+
     // Fixes the overlay's look before any screen can show it: light style, ring indicator.
     void configLoading();
 
+Q_SIGNALS:
+    void screenChanged();
+
 private:
+    [[nodiscard]] ScreenContext screenContext();
+    void replaceScreen(ScreenState *next);
+
     MyAppState m_appState;
     LoadingOverlayState m_loadingOverlay;
     HttpClient m_httpClient;
     BackendApi m_backend;
+    PreferencesStore &m_preferences;
+    CredentialStore &m_credentials;
+    QPointer<ScreenState> m_screen;
 };
 
 } // namespace quelmora

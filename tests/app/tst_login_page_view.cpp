@@ -1,0 +1,176 @@
+#include "state/app_root.h"
+#include "stores/memory_credential_store.h"
+#include "stores/memory_preferences_store.h"
+
+#include "sign_in_fixture.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
+
+using namespace quelmora;
+
+Q_IMPORT_QML_PLUGIN(Quelmora_CorePlugin)
+Q_IMPORT_QML_PLUGIN(QuelmoraPlugin)
+
+using namespace Qt::StringLiterals;
+
+// The login screen's view inside the real root window, over a real root state.
+class TestLoginPageView : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<SignInFixture> m_fixture;
+    MemoryPreferencesStore m_preferences;
+    MemoryCredentialStore m_credentials;
+    std::unique_ptr<AppRoot> m_root;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+
+    [[nodiscard]] QQuickItem *item(const QString &name) const
+    {
+        return m_window->findChild<QQuickItem *>(name);
+    }
+
+    [[nodiscard]] QQuickItem *message(const QString &field) const
+    {
+        return item(field)->findChild<QQuickItem *>(u"message"_s);
+    }
+
+    [[nodiscard]] QQuickItem *textInput(const QString &field) const
+    {
+        return item(field)->property("field").value<QQuickItem *>();
+    }
+
+    void type(const QString &field, const QString &text)
+    {
+        textInput(field)->forceActiveFocus();
+        for (const char key : text.toLatin1())
+            QTest::keyClick(m_window, key);
+    }
+
+    void click(QQuickItem *target)
+    {
+        const QPointF centre = target->mapToScene(QPointF(target->width(), target->height()) / 2);
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    [[nodiscard]] int signInRequests() const
+    {
+        int count = 0;
+        for (const RecordedRequest &request : m_fixture->server().requests())
+            count += request.path() == SignInFixture::authenticatePath ? 1 : 0;
+        return count;
+    }
+
+    void showRoot()
+    {
+        m_root = std::make_unique<AppRoot>(m_fixture->settings(), m_preferences, m_credentials);
+        m_root->loadingOverlay()->setToastDuration(600000);
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_engine->addImportPath(u"qrc:/"_s);
+        m_engine->setInitialProperties({{u"appRoot"_s, QVariant::fromValue(m_root.get())}});
+        m_engine->load(QUrl(u"qrc:/Quelmora/MyApp.qml"_s));
+        QCOMPARE(m_engine->rootObjects().size(), 1);
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+        QVERIFY(m_window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QQuickStyle::setStyle(u"Material"_s);
+        QCoreApplication::setApplicationVersion(u"1.0.0"_s);
+    }
+
+    void init()
+    {
+        m_fixture = std::make_unique<SignInFixture>();
+        QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
+    }
+
+    void cleanup()
+    {
+        m_engine.reset();
+        m_root.reset();
+        m_fixture.reset();
+    }
+
+    void messagesOnlyAfterSubmissionAndOnlyTheButtonSubmits()
+    {
+        m_fixture->server().setRoute(SignInFixture::authenticatePath.toByteArray(),
+                                     ScriptedResponse::json("{}", 401));
+        showRoot();
+        QVERIFY(item(u"loginPage"_s));
+        QCOMPARE(textInput(u"passwordField"_s)->property("echoMode").toInt(), 2); // Password
+        QCOMPARE(item(u"emailField"_s)->width(), 400.0);
+
+        type(u"emailField"_s, u"ana@ejemplo"_s);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        type(u"passwordField"_s, u"clave"_s);
+        QTest::keyClick(m_window, Qt::Key_Enter);
+        QCOMPARE(m_root->loginPage()->email(), u"ana@ejemplo"_s);
+        QCOMPARE(m_root->loginPage()->password(), u"clave"_s);
+        QVERIFY(!message(u"emailField"_s)->isVisible());
+        QCOMPARE(m_root->loadingOverlay()->content(), LoadingOverlayState::Content::None);
+
+        click(item(u"signInButton"_s));
+        QVERIFY(message(u"emailField"_s)->isVisible());
+        QCOMPARE(message(u"emailField"_s)->property("text").toString(),
+                 u"Ingresa un correo electrónico válido"_s);
+        QVERIFY(!message(u"passwordField"_s)->isVisible());
+
+        // Typing a fix leaves the message until the next press.
+        type(u"emailField"_s, u".com"_s);
+        QVERIFY(message(u"emailField"_s)->isVisible());
+        click(item(u"signInButton"_s));
+        QVERIFY(!message(u"emailField"_s)->isVisible());
+        QTRY_COMPARE(m_root->loadingOverlay()->text(), u"Revise su cuenta y contraseña"_s);
+        QCOMPARE(signInRequests(), 1);
+    }
+
+    void signInShowsHomeAndLogoutReturns()
+    {
+        m_fixture->server().setRoute(
+            SignInFixture::authenticatePath.toByteArray(),
+            ScriptedResponse::json(SignInFixture::userJson(u"ana@servidor.com"_s)));
+        showRoot();
+        type(u"emailField"_s, u"ana@ejemplo.com"_s);
+        type(u"passwordField"_s, u"clave"_s);
+        click(item(u"signInButton"_s));
+
+        QTRY_VERIFY(item(u"homePlaceholderPage"_s));
+        QTRY_VERIFY(!item(u"loginPage"_s));
+        QCOMPARE(item(u"homeUserEmail"_s)->property("text").toString(), u"ana@servidor.com"_s);
+
+        // The toast's box sits over the middle of the window, where the button is.
+        m_root->loadingOverlay()->dismiss();
+        QTRY_COMPARE(m_root->loadingOverlay()->content(), LoadingOverlayState::Content::None);
+        click(item(u"logoutButton"_s));
+        QTRY_VERIFY(item(u"loginPage"_s));
+        QTRY_VERIFY(!item(u"homePlaceholderPage"_s));
+        QCOMPARE(textInput(u"emailField"_s)->property("text").toString(), u""_s);
+    }
+
+    void announcesAnUpdateAfterTheFirstFrame()
+    {
+        m_fixture->server().setRoute(SignInFixture::manifestPath.toByteArray(),
+                                     ScriptedResponse::json(SignInFixture::manifestJson(u"1.1"_s)));
+        showRoot();
+        QTRY_VERIFY(m_window->findChild<QObject *>(u"updateDialog"_s));
+        int manifestRequests = 0;
+        for (const RecordedRequest &request : m_fixture->server().requests())
+            manifestRequests += request.path() == SignInFixture::manifestPath ? 1 : 0;
+        QCOMPARE(manifestRequests, 1);
+    }
+};
+
+QTEST_MAIN(TestLoginPageView)
+#include "tst_login_page_view.moc"
