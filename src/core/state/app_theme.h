@@ -11,7 +11,7 @@ namespace quelmora {
 // The values are the light scheme of the tonal-spot rule at standard contrast
 // (contrast level 0) for the seed 0xFF607D8B (blue grey), computed once with
 // the reference Material colour utilities (SchemeTonalSpot with
-// MaterialDynamicColors, 2021 colour spec) and kept here as constants, so the
+// MaterialDynamicColors, 2021 colour definitions) and kept here as constants, so the
 // program needs no colour science of its own.
 class AppTheme : public QObject
 {
