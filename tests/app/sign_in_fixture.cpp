@@ -1,5 +1,7 @@
 #include "sign_in_fixture.h"
 
+#include "backend_endpoints.h"
+
 #include "test_certificates.h"
 
 #include <QTcpServer>
@@ -35,12 +37,7 @@ SignInFixture::~SignInFixture()
 
 EndpointSettings SignInFixture::settings() const
 {
-    EndpointSettings settings;
-    settings.apiBase = m_server->origin() + u"/api/v1"_s;
-    settings.adminBase = m_server->origin() + u"/admin"_s;
-    settings.updateManifestUrl = m_server->origin() + QString::fromLatin1(manifestPath);
-    settings.extraCaCertificates = {TestCertificates::instance().ca()};
-    return settings;
+    return backendEndpointsAt(*m_server);
 }
 
 EndpointSettings SignInFixture::unreachableSettings() const

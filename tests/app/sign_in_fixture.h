@@ -17,7 +17,7 @@ class SignInFixture
 {
 public:
     static constexpr QByteArrayView authenticatePath = "/api/v1/users/authenticate";
-    static constexpr QByteArrayView manifestPath = "/latest.json";
+    static constexpr QByteArrayView manifestPath = "/assets/apps/latest.json";
 
     SignInFixture();
     ~SignInFixture();
