@@ -1,5 +1,6 @@
 #include "logging/init_global_logger.h"
 #include "net/endpoint_settings.h"
+#include "printing/cups_printing_service.h"
 #include "startup_failure.h"
 #include "state/app_root.h"
 #include "stores/keychain_credential_store.h"
@@ -47,7 +48,8 @@ int main(int argc, char *argv[])
 
     SettingsPreferencesStore preferences;
     KeychainCredentialStore credentials;
-    AppRoot root(endpoints, preferences, credentials);
+    CupsPrintingService printing;
+    AppRoot root(endpoints, preferences, credentials, printing);
     QQmlApplicationEngine engine;
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app,

@@ -1,3 +1,4 @@
+#include "printing/memory_printing_service.h"
 #include "state/app_root.h"
 #include "stores/memory_preferences_store.h"
 #include "stores/remembered_keys.h"
@@ -25,12 +26,14 @@ private:
     std::unique_ptr<SignInFixture> m_fixture;
     std::unique_ptr<MemoryPreferencesStore> m_preferences;
     std::unique_ptr<GatedCredentialStore> m_credentials;
+    MemoryPrintingService m_printing;
     std::unique_ptr<AppRoot> m_root;
 
     // A root on its home screen, signed in as ana, with both credentials remembered.
     HomePlaceholderState &signedIn()
     {
-        m_root = std::make_unique<AppRoot>(m_fixture->settings(), *m_preferences, *m_credentials);
+        m_root = std::make_unique<AppRoot>(m_fixture->settings(), *m_preferences, *m_credentials,
+                                           m_printing);
         m_root->appState()->setUser(User{u"ana@ejemplo.com"_s, {}});
         m_root->showHomePage();
         waitForTask(m_preferences->writeString(RememberedKeys::savedEmail, u"ana@ejemplo.com"_s));

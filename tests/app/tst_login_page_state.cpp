@@ -1,5 +1,6 @@
 #include "logging/log_level.h"
 #include "net/backend_api.h"
+#include "printing/memory_printing_service.h"
 #include "state/app_root.h"
 #include "stores/memory_credential_store.h"
 #include "stores/memory_preferences_store.h"
@@ -41,6 +42,7 @@ private:
     std::unique_ptr<SignInFixture> m_fixture;
     std::unique_ptr<MemoryPreferencesStore> m_preferences;
     std::unique_ptr<GatedCredentialStore> m_credentials;
+    MemoryPrintingService m_printing;
     std::unique_ptr<AppRoot> m_root;
 
     void remember(const QString &email, const QString &password)
@@ -53,7 +55,7 @@ private:
 
     AppRoot &makeRoot(const EndpointSettings &settings)
     {
-        m_root = std::make_unique<AppRoot>(settings, *m_preferences, *m_credentials);
+        m_root = std::make_unique<AppRoot>(settings, *m_preferences, *m_credentials, m_printing);
         // Long enough that no toast goes away while a test looks at it.
         m_root->loadingOverlay()->setToastDuration(600000);
         return *m_root;

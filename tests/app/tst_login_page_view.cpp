@@ -1,3 +1,4 @@
+#include "printing/memory_printing_service.h"
 #include "state/app_root.h"
 #include "stores/memory_credential_store.h"
 #include "stores/memory_preferences_store.h"
@@ -29,6 +30,7 @@ private:
     std::unique_ptr<SignInFixture> m_fixture;
     MemoryPreferencesStore m_preferences;
     MemoryCredentialStore m_credentials;
+    MemoryPrintingService m_printing;
     std::unique_ptr<AppRoot> m_root;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow *m_window = nullptr;
@@ -71,7 +73,8 @@ private:
 
     void showRoot()
     {
-        m_root = std::make_unique<AppRoot>(m_fixture->settings(), m_preferences, m_credentials);
+        m_root = std::make_unique<AppRoot>(m_fixture->settings(), m_preferences, m_credentials,
+                                           m_printing);
         m_root->loadingOverlay()->setToastDuration(600000);
         m_engine = std::make_unique<QQmlApplicationEngine>();
         m_engine->addImportPath(u"qrc:/"_s);

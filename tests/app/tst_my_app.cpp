@@ -1,3 +1,4 @@
+#include "printing/memory_printing_service.h"
 #include "state/app_root.h"
 #include "stores/memory_credential_store.h"
 #include "stores/memory_preferences_store.h"
@@ -27,7 +28,8 @@ private Q_SLOTS:
     {
         MemoryPreferencesStore preferences;
         MemoryCredentialStore credentials;
-        AppRoot root(EndpointSettings{}, preferences, credentials);
+        MemoryPrintingService printing;
+        AppRoot root(EndpointSettings{}, preferences, credentials, printing);
         QQmlApplicationEngine engine;
         engine.addImportPath(u"qrc:/"_s);
         engine.setInitialProperties({{u"appRoot"_s, QVariant::fromValue(&root)}});

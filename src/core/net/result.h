@@ -9,15 +9,16 @@
 
 namespace quelmora {
 
-// Either a value or the RequestFailure that prevented it.
-template<typename T>
+// Either a value or the failure that prevented it: a RequestFailure unless another kind is
+// named.
+template<typename T, typename Failure = RequestFailure>
 class Result
 {
 public:
     Result(T value)
         : m_state(std::in_place_index<0>, std::move(value))
     {}
-    Result(RequestFailure failure)
+    Result(Failure failure)
         : m_state(std::in_place_index<1>, std::move(failure))
     {}
 
@@ -39,7 +40,7 @@ public:
         Q_ASSERT(isOk());
         return std::get<0>(std::move(m_state));
     }
-    [[nodiscard]] const RequestFailure &failure() const
+    [[nodiscard]] const Failure &failure() const
     {
         Q_ASSERT(!isOk());
         return std::get<1>(m_state);
@@ -50,7 +51,7 @@ public:
     const T &operator*() const & { return value(); }
 
 private:
-    std::variant<T, RequestFailure> m_state;
+    std::variant<T, Failure> m_state;
 };
 
 } // namespace quelmora

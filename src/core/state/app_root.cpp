@@ -5,11 +5,12 @@ using namespace Qt::StringLiterals;
 namespace quelmora {
 
 AppRoot::AppRoot(const EndpointSettings &endpoints, PreferencesStore &preferences,
-                 CredentialStore &credentials, QObject *parent)
+                 CredentialStore &credentials, PrintingService &printing, QObject *parent)
     : QObject(parent)
     , m_backend(m_httpClient, endpoints)
     , m_preferences(preferences)
     , m_credentials(credentials)
+    , m_printing(printing)
 {
     m_httpClient.setExtraCaCertificates(endpoints.extraCaCertificates);
     m_screen = new LoginPageState(screenContext(), this);
@@ -54,7 +55,8 @@ void AppRoot::configLoading()
 
 ScreenContext AppRoot::screenContext()
 {
-    return {m_appState, m_loadingOverlay, m_backend, m_preferences, m_credentials, *this};
+    return {m_appState,    m_loadingOverlay, m_backend, m_preferences,
+            m_credentials, m_printing,       *this};
 }
 
 void AppRoot::replaceScreen(ScreenState *next)

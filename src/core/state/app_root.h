@@ -17,6 +17,7 @@ namespace quelmora {
 
 class CredentialStore;
 class PreferencesStore;
+class PrintingService;
 
 // What exists once for the whole run: the sign-in state, the loading overlay, the backend
 // connection and the current screen. The views reach everything through this object, which
@@ -36,9 +37,10 @@ class AppRoot : public QObject, public ScreenNavigator
 
 public:
     // Trusts the extra CAs the settings were resolved with; the CA file is not read again.
-    // The stores must outlive the root. The first screen, the login screen, starts at once.
+    // The stores and the printing service must outlive the root. The first screen, the login
+    // screen, starts at once.
     AppRoot(const EndpointSettings &endpoints, PreferencesStore &preferences,
-            CredentialStore &credentials, QObject *parent = nullptr);
+            CredentialStore &credentials, PrintingService &printing, QObject *parent = nullptr);
     ~AppRoot() override;
 
     [[nodiscard]] MyAppState *appState() { return &m_appState; }
@@ -70,6 +72,7 @@ private:
     BackendApi m_backend;
     PreferencesStore &m_preferences;
     CredentialStore &m_credentials;
+    PrintingService &m_printing;
     QPointer<ScreenState> m_screen;
 };
 

@@ -7,10 +7,12 @@ class CredentialStore;
 class LoadingOverlayState;
 class MyAppState;
 class PreferencesStore;
+class PrintingService;
 class ScreenNavigator;
 
 // What every screen works with. All of it outlives the screens: the root owns the state, the
-// overlay and the backend, and main() owns the stores.
+// overlay and the backend, and main() owns the stores and
+// the printing service.
 struct ScreenContext
 {
     MyAppState &appState;
@@ -18,6 +20,7 @@ struct ScreenContext
     BackendApi &backend;
     PreferencesStore &preferences;
     CredentialStore &credentials;
+    PrintingService &printing;
     ScreenNavigator &navigator;
 };
 

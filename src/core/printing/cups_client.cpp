@@ -1,0 +1,199 @@
+#include "printing/cups_client.h"
+
+#include <cups/cups.h>
+
+#include <memory>
+
+namespace quelmora {
+
+namespace {
+
+PrintFailure lastCupsError()
+{
+    return PrintFailure(QString::fromUtf8(cupsLastErrorString()));
+}
+
+struct DestinationsDeleter
+{
+    int count = 0;
+    void operator()(cups_dest_t *destinations) const { cupsFreeDests(count, destinations); }
+};
+
+struct DestinationInfoDeleter
+{
+    void operator()(cups_dinfo_t *info) const { cupsFreeDestInfo(info); }
+};
+
+struct IppDeleter
+{
+    void operator()(ipp_t *message) const { ippDelete(message); }
+};
+using IppMessage = std::unique_ptr<ipp_t, IppDeleter>;
+
+// One destination by url: its queue name and, after a "/", its instance.
+using Destination = std::unique_ptr<cups_dest_t, DestinationsDeleter>;
+
+Result<Destination, PrintFailure> namedDestination(const QString &printerUrl)
+{
+    const qsizetype slash = printerUrl.indexOf(u'/');
+    const QByteArray name = printerUrl.left(slash).toUtf8();
+    const QByteArray instance = slash < 0 ? QByteArray() : printerUrl.mid(slash + 1).toUtf8();
+    cups_dest_t *destination = cupsGetNamedDest(
+        CUPS_HTTP_DEFAULT, name.constData(), instance.isEmpty() ? nullptr : instance.constData());
+    if (!destination) {
+        // cupsGetNamedDest reports an unknown queue without an error text of its own.
+        if (cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE)
+            return PrintFailure(QStringLiteral("The printer or class does not exist."));
+        return lastCupsError();
+    }
+    return Destination(destination, DestinationsDeleter{1});
+}
+
+double pointsFromHundredthsOfMillimetre(int value)
+{
+    return value / 100.0 / 25.4 * 72.0;
+}
+
+QString printerUrlOf(const cups_dest_t &destination)
+{
+    QString url = QString::fromUtf8(destination.name);
+    if (destination.instance)
+        url += u'/' + QString::fromUtf8(destination.instance);
+    return url;
+}
+
+} // namespace
+
+Result<QList<PrinterEntry>, PrintFailure> CupsClient::listPrinters()
+{
+    cups_dest_t *destinations = nullptr;
+    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &destinations);
+    const std::unique_ptr<cups_dest_t, DestinationsDeleter> owner(destinations,
+                                                                  DestinationsDeleter{count});
+    // No queue at all and a failed request look the same but for the last error.
+    if (count == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE &&
+        cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
+        return lastCupsError();
+
+    QList<PrinterEntry> printers;
+    printers.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const cups_dest_t &destination = destinations[i];
+        const QString url = printerUrlOf(destination);
+        const char *info =
+            cupsGetOption("printer-info", destination.num_options, destination.options);
+        const QString name = info && *info ? QString::fromUtf8(info) : url;
+        printers.append(PrinterEntry{url, name});
+    }
+    return printers;
+}
+
+Result<std::optional<PageFormat>, PrintFailure> CupsClient::defaultPaper(const QString &printerUrl)
+{
+    auto destination = namedDestination(printerUrl);
+    if (!destination.isOk())
+        return destination.failure();
+    const std::unique_ptr<cups_dinfo_t, DestinationInfoDeleter> info(
+        cupsCopyDestInfo(CUPS_HTTP_DEFAULT, destination.value().get()));
+    if (!info)
+        return lastCupsError();
+
+    cups_dest_t *queue = destination.value().get();
+    cups_size_t size{};
+    // cupsGetDestMediaDefault answers with the locale's paper rather than the queue's, so the
+    // queue's default media is looked up by name: the user's own choice first.
+    const char *media = cupsGetOption("media", queue->num_options, queue->options);
+    if (!media) {
+        ipp_attribute_t *mediaDefault =
+            cupsFindDestDefault(CUPS_HTTP_DEFAULT, queue, info.get(), "media");
+        media = mediaDefault ? ippGetString(mediaDefault, 0, nullptr) : nullptr;
+    }
+    const bool found = media ? cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, queue, info.get(), media,
+                                                      CUPS_MEDIA_FLAGS_DEFAULT, &size)
+                             : cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, queue, info.get(),
+                                                       CUPS_MEDIA_FLAGS_DEFAULT, &size);
+    if (!found || size.width <= 0 || size.length <= 0)
+        return std::optional<PageFormat>();
+    return std::optional<PageFormat>(
+        PageFormat{QSizeF(pointsFromHundredthsOfMillimetre(size.width),
+                          pointsFromHundredthsOfMillimetre(size.length)),
+                   QMarginsF(pointsFromHundredthsOfMillimetre(size.left),
+                             pointsFromHundredthsOfMillimetre(size.top),
+                             pointsFromHundredthsOfMillimetre(size.right),
+                             pointsFromHundredthsOfMillimetre(size.bottom))});
+}
+
+Result<int, PrintFailure> CupsClient::submitPdf(const QString &printerUrl, const QString &jobName,
+                                                const QByteArray &pdf)
+{
+    auto destination = namedDestination(printerUrl);
+    if (!destination.isOk())
+        return destination.failure();
+    cups_dest_t &queue = *destination.value();
+
+    // The queue's own defaults (and an instance's options) first, as lp applies them.
+    cups_option_t *options = nullptr;
+    int optionCount = 0;
+    for (int i = 0; i < queue.num_options; ++i)
+        optionCount =
+            cupsAddOption(queue.options[i].name, queue.options[i].value, optionCount, &options);
+    optionCount = cupsAddOption("print-scaling", "fit", optionCount, &options);
+
+    const QByteArray title = jobName.toUtf8();
+    const int jobId =
+        cupsCreateJob(CUPS_HTTP_DEFAULT, queue.name, title.constData(), optionCount, options);
+    cupsFreeOptions(optionCount, options);
+    if (jobId <= 0)
+        return lastCupsError();
+
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.name, jobId, title.constData(), CUPS_FORMAT_PDF,
+                          1) != HTTP_STATUS_CONTINUE) {
+        const PrintFailure failure = lastCupsError();
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.name, jobId, 0);
+        return failure;
+    }
+    const bool written = cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData(),
+                                              size_t(pdf.size())) == HTTP_STATUS_CONTINUE;
+    const ipp_status_t finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.name);
+    if (!written || finished > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        const PrintFailure failure = lastCupsError();
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.name, jobId, 0);
+        return failure;
+    }
+    return jobId;
+}
+
+Result<CupsClient::JobState, PrintFailure> CupsClient::jobState(int jobId)
+{
+    IppMessage request(ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES));
+    char jobUri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, jobUri, sizeof jobUri, "ipp", nullptr, "localhost",
+                     ippPort(), "/jobs/%d", jobId);
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, jobUri);
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "job-state");
+
+    // cupsDoRequest takes the request over.
+    const IppMessage response(cupsDoRequest(CUPS_HTTP_DEFAULT, request.release(), "/"));
+    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)
+        return JobState::Unknown;
+    if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
+        return lastCupsError();
+
+    ipp_attribute_t *state = ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM);
+    if (!state)
+        return JobState::Unknown;
+    switch (ippGetInteger(state, 0)) {
+    case IPP_JSTATE_COMPLETED:
+        return JobState::Printed;
+    case IPP_JSTATE_CANCELED:
+    case IPP_JSTATE_ABORTED:
+        return JobState::NotPrinted;
+    default:
+        return JobState::Waiting;
+    }
+}
+
+} // namespace quelmora

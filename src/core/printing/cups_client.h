@@ -1,0 +1,51 @@
+#pragma once
+
+#include "net/result.h"
+#include "printing/page_format.h"
+#include "printing/print_failure.h"
+#include "printing/printer_entry.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace quelmora {
+
+// The blocking libcups calls of the printing service. Each call may take as long as the
+// scheduler makes it, so they run on worker threads only; libcups keeps its connection and its
+// last error per thread, so calls on different threads do not disturb each other. Failures
+// carry CUPS's own error text.
+//
+// A printer's url is its queue name, followed by "/" and the instance name for an instance
+// defined in lpoptions: the name stays the same from one run to the next and is what CUPS
+// takes back for printing.
+class CupsClient
+{
+public:
+    CupsClient() = delete;
+
+    // Every queue and instance, in CUPS's order (by name).
+    [[nodiscard]] static Result<QList<PrinterEntry>, PrintFailure> listPrinters();
+
+    // The size and printable area of the paper the printer uses by default; nothing when CUPS
+    // reports no default media for it.
+    [[nodiscard]] static Result<std::optional<PageFormat>, PrintFailure>
+    defaultPaper(const QString &printerUrl);
+
+    // Hands pdf to the queue unchanged as one application/pdf document, scaled to fit the paper,
+    // and yields the new job's id.
+    [[nodiscard]] static Result<int, PrintFailure>
+    submitPdf(const QString &printerUrl, const QString &jobName, const QByteArray &pdf);
+
+    enum class JobState {
+        Waiting,    // pending, held, processing, or stopped with its queue
+        Printed,    // completed
+        NotPrinted, // cancelled or aborted
+        Unknown,    // the scheduler no longer knows the job
+    };
+    [[nodiscard]] static Result<JobState, PrintFailure> jobState(int jobId);
+};
+
+} // namespace quelmora

@@ -1,0 +1,87 @@
+#include "printing/cups_printing_service.h"
+
+#include "printing/cups_client.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace quelmora {
+
+namespace {
+
+// Enough for several prints and a listing at once; more calls wait for a free thread.
+constexpr int maximumWorkerThreads = 4;
+
+} // namespace
+
+CupsPrintingService::CupsPrintingService()
+{
+    m_workers.setMaxThreadCount(maximumWorkerThreads);
+}
+
+// Waits for the calls already running; the pool's threads end with it.
+CupsPrintingService::~CupsPrintingService() = default;
+
+QCoro::Task<Result<QList<PrinterEntry>, PrintFailure>> CupsPrintingService::listPrinters()
+{
+    co_return co_await QtConcurrent::run(&m_workers, &CupsClient::listPrinters);
+}
+
+QCoro::Task<Result<bool, PrintFailure>> CupsPrintingService::directPrint(DirectPrintJob job)
+{
+    auto document = co_await produceDocument(job);
+    if (!document.isOk())
+        co_return document.failure();
+
+    auto submitted = co_await QtConcurrent::run(&m_workers, &CupsClient::submitPdf, job.printerUrl,
+                                                job.jobName, document.value());
+    if (!submitted.isOk())
+        co_return submitted.failure();
+    co_return co_await watchJob(submitted.value());
+}
+
+QCoro::Task<Result<QByteArray, PrintFailure>>
+CupsPrintingService::produceDocument(DirectPrintJob &job)
+{
+    PageFormat format = job.pageFormat;
+    if (job.dynamicLayout) {
+        auto paper =
+            co_await QtConcurrent::run(&m_workers, &CupsClient::defaultPaper, job.printerUrl);
+        if (!paper.isOk())
+            co_return paper.failure();
+        if (paper.value())
+            format = *paper.value();
+    }
+    // The producer may hold the document: let it go with this step rather than pin it while
+    // the job is watched.
+    const DocumentProducer producer = std::exchange(job.producer, nullptr);
+    co_return co_await producer(format);
+}
+
+QCoro::Task<bool> CupsPrintingService::watchJob(int jobId)
+{
+    QElapsedTimer watching;
+    watching.start();
+    while (true) {
+        const auto state = co_await QtConcurrent::run(&m_workers, &CupsClient::jobState, jobId);
+        // A scheduler that cannot answer for a moment is asked again at the next interval.
+        if (state.isOk()) {
+            switch (state.value()) {
+            case CupsClient::JobState::Printed:
+                co_return true;
+            case CupsClient::JobState::NotPrinted:
+            case CupsClient::JobState::Unknown:
+                co_return false;
+            case CupsClient::JobState::Waiting:
+                break;
+            }
+        }
+        if (std::chrono::milliseconds(watching.elapsed()) >= m_jobWatchLimit)
+            co_return false;
+        co_await QCoro::sleepFor(m_jobPollInterval);
+    }
+}
+
+} // namespace quelmora

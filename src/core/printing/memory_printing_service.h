@@ -1,0 +1,69 @@
+#pragma once
+
+#include "printing/printing_service.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+
+#include <optional>
+
+namespace quelmora {
+
+// The printing service in memory, for tests: it lists the printers it is given, keeps every
+// job handed to it with the documents its producer yielded, and ends each job as told. Listing
+// and printing may be held until released, to test what happens while they are in progress.
+class MemoryPrintingService final : public QObject, public PrintingService
+{
+    Q_OBJECT
+
+public:
+    struct ReceivedJob
+    {
+        DirectPrintJob job;
+        // The formats the producer was asked for, in order, and what it yielded for each.
+        QList<PageFormat> askedFormats;
+        QList<QByteArray> documents;
+    };
+
+    explicit MemoryPrintingService(QObject *parent = nullptr);
+
+    void setPrinters(QList<PrinterEntry> printers) { m_printers = std::move(printers); }
+    // Every later listing fails with this text.
+    void setListingFailure(const QString &description);
+    void setListingHeld(bool held) { m_listingHeld = held; }
+    void releaseListings();
+
+    // The format of the paper the printer uses: with dynamic layout on, the producer is asked
+    // for the proposed format and then again for this one.
+    void setPaperFormat(std::optional<PageFormat> format) { m_paperFormat = std::move(format); }
+    // How every later job ends: finished printed or not, or failed with an error text.
+    void setOutcome(Result<bool, PrintFailure> outcome) { m_outcome = std::move(outcome); }
+    void setPrintsHeld(bool held) { m_printsHeld = held; }
+    void releasePrints();
+
+    [[nodiscard]] const QList<ReceivedJob> &receivedJobs() const { return m_receivedJobs; }
+    [[nodiscard]] int listingCount() const { return m_listingCount; }
+
+    [[nodiscard]] QCoro::Task<Result<QList<PrinterEntry>, PrintFailure>> listPrinters() override;
+    [[nodiscard]] QCoro::Task<Result<bool, PrintFailure>> directPrint(DirectPrintJob job) override;
+
+Q_SIGNALS:
+    void listingsReleased();
+    void printsReleased();
+    // A job has been handed over: its documents are in receivedJobs() at index.
+    void jobReceived(int index);
+    void jobEnded(int index);
+
+private:
+    QList<PrinterEntry> m_printers;
+    std::optional<QString> m_listingFailure;
+    bool m_listingHeld = false;
+    std::optional<PageFormat> m_paperFormat;
+    Result<bool, PrintFailure> m_outcome = true;
+    bool m_printsHeld = false;
+    QList<ReceivedJob> m_receivedJobs;
+    int m_listingCount = 0;
+};
+
+} // namespace quelmora
