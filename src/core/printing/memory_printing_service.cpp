@@ -32,7 +32,7 @@ QCoro::Task<Result<QList<PrinterEntry>, PrintFailure>> MemoryPrintingService::li
         co_await qCoro(this, &MemoryPrintingService::listingsReleased);
     if (m_listingFailure)
         co_return PrintFailure(*m_listingFailure);
-    co_return m_printers;
+    co_return QList<PrinterEntry>(m_printers);
 }
 
 QCoro::Task<Result<bool, PrintFailure>> MemoryPrintingService::directPrint(DirectPrintJob job)
@@ -56,7 +56,7 @@ QCoro::Task<Result<bool, PrintFailure>> MemoryPrintingService::directPrint(Direc
     if (m_printsHeld)
         co_await qCoro(this, &MemoryPrintingService::printsReleased);
     Q_EMIT jobEnded(index);
-    co_return m_outcome;
+    co_return Result<bool, PrintFailure>(m_outcome);
 }
 
 } // namespace quelmora

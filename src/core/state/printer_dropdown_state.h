@@ -1,0 +1,75 @@
+#pragma once
+
+#include "printing/printer_entry.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+namespace quelmora {
+
+class PreferencesStore;
+class PrintingService;
+
+// The printer selector: lists the computer's printers once, restores the printer remembered
+// under its key, and reports every choice to its owner through a callback while remembering it
+// itself. Its entries are "Ninguna" (no printer) followed by the printers in the service's order.
+class PrinterDropdownState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the page that shows it")
+    Q_PROPERTY(QStringList labels READ labels NOTIFY labelsChanged)
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
+    Q_PROPERTY(QString placeholderText READ placeholderText CONSTANT)
+
+public:
+    using OnChanged = std::function<void(std::optional<PrinterEntry>)>;
+
+    // The service and the store must outlive the control and the work it starts. Listing the
+    // printers starts at once.
+    PrinterDropdownState(PrintingService &printing, PreferencesStore &preferences,
+                         QString storageKey, OnChanged onChanged, QObject *parent = nullptr);
+
+    [[nodiscard]] const QString &storageKey() const { return m_storageKey; }
+    [[nodiscard]] const QList<PrinterEntry> &printers() const { return m_printers; }
+    [[nodiscard]] std::optional<PrinterEntry> selectedPrinter() const;
+
+    // "Ninguna", then each printer's name.
+    [[nodiscard]] QStringList labels() const;
+    // Index into labels(): 0 while no printer is chosen.
+    [[nodiscard]] int currentIndex() const { return m_selected ? int(*m_selected) + 1 : 0; }
+    [[nodiscard]] static QString placeholderText();
+
+    // The operator's choice of labels()[index], the current entry included: selects it, tells
+    // the owner and remembers it (index 0 forgets the printer). Other indexes are ignored.
+    Q_INVOKABLE void choose(int index);
+
+Q_SIGNALS:
+    // The entries always change before the current index that points into them, so that a view
+    // never places the index on entries that are not there yet.
+    void labelsChanged();
+    void currentIndexChanged();
+
+private:
+    QCoro::Task<> _loadPrinters();
+    // Calls the owner from a copy, so that an owner that deletes this control from inside the
+    // callback does not pull the function from under its own call.
+    void report(std::optional<PrinterEntry> printer) const;
+
+    PrintingService &m_printing;
+    PreferencesStore &m_preferences;
+    const QString m_storageKey;
+    const OnChanged m_onChanged;
+    QList<PrinterEntry> m_printers;
+    // Index into m_printers, kept rather than the entry so that equal entries stay apart.
+    std::optional<qsizetype> m_selected;
+};
+
+} // namespace quelmora

@@ -1,0 +1,110 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quelmora
+import Quelmora.Core
+
+// One display's tab: its printer and the table of its printings, scrolling vertically as one
+// column. Only the rows in view have delegates.
+ListView {
+    id: page
+
+    required property DisplayPageState pageState
+
+    objectName: "displayPage"
+    clip: true
+    model: page.pageState.rows
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: ScrollBar {}
+
+    // Shares of the width for "Fecha y hora", "Orden", "Monto" and the print button.
+    readonly property var columnShares: [0.4, 0.25, 0.2, 0.15]
+
+    header: Column {
+        width: page.width
+        topPadding: 16
+        spacing: 16
+
+        PrinterDropdown {
+            anchors.horizontalCenter: parent.horizontalCenter
+            state: page.pageState.printerDropdown
+        }
+
+        Row {
+            objectName: "displayTableHeader"
+            width: parent.width
+
+            Repeater {
+                model: ["Fecha y hora", "Orden", "Monto", ""]
+
+                Label {
+                    required property string modelData
+                    required property int index
+
+                    width: page.width * page.columnShares[index]
+                    leftPadding: 16
+                    topPadding: 12
+                    bottomPadding: 12
+                    text: modelData
+                    font.bold: true
+                    elide: Text.ElideRight
+                }
+            }
+        }
+
+        Rectangle {
+            width: parent.width
+            height: 1
+            color: Qt.rgba(0, 0, 0, 0.12)
+        }
+    }
+
+    delegate: Row {
+        id: tableRow
+
+        required property int index
+        required property string dateTime
+        required property string order
+        required property string amount
+
+        width: page.width
+
+        Repeater {
+            model: [tableRow.dateTime, tableRow.order, tableRow.amount]
+
+            Label {
+                required property string modelData
+                required property int index
+
+                width: page.width * page.columnShares[index]
+                height: printButton.height
+                leftPadding: 16
+                verticalAlignment: Text.AlignVCenter
+                text: modelData
+                elide: Text.ElideRight
+            }
+        }
+
+        Item {
+            width: page.width * page.columnShares[3]
+            height: printButton.height
+
+            ToolButton {
+                id: printButton
+
+                objectName: "printButton"
+                anchors.centerIn: parent
+                text: "print"
+                font.family: "Material Icons"
+                font.pixelSize: 20
+                ToolTip.visible: hovered
+                ToolTip.text: "Imprimir"
+                Accessible.role: Accessible.Button
+                Accessible.name: "Imprimir"
+                Accessible.onPressAction: clicked()
+                onClicked: page.pageState.printRow(tableRow.index)
+            }
+        }
+    }
+}

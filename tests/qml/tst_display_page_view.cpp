@@ -1,0 +1,185 @@
+#include "screen_fixture.h"
+#include "services/poller_service.h"
+#include "state/display_page_state.h"
+#include "stores/remembered_keys.h"
+#include "task_wait.h"
+
+#include <QAccessible>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
+
+using namespace quelmora;
+using namespace std::chrono_literals;
+
+Q_IMPORT_QML_PLUGIN(Quelmora_CorePlugin)
+Q_IMPORT_QML_PLUGIN(QuelmoraPlugin)
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void collectItems(QQuickItem *root, QList<QQuickItem *> &items)
+{
+    items.append(root);
+    for (QQuickItem *child : root->childItems())
+        collectItems(child, items);
+}
+
+QByteArray rowsJson(int count)
+{
+    QByteArray data;
+    for (int i = 1; i <= count; ++i) {
+        if (i > 1)
+            data += ',';
+        data += "[\"15/12/2026 10:" + QByteArray::number(10 + i) + "\",\"#" + QByteArray::number(i)
+                + "\",\"" + QByteArray::number(i) + ",50\",\"x\",\"printed\","
+                + QByteArray::number(i) + "]";
+    }
+    return "{\"data\":[" + data + "]}";
+}
+
+} // namespace
+
+// A display's tab as the operator sees it: the selector, the table of printings, the print
+// buttons.
+class TestDisplayPageView : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScreenFixture> m_fixture;
+    std::unique_ptr<PollerService> m_poller;
+    std::unique_ptr<DisplayPageState> m_state;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    QQuickItem *m_view = nullptr;
+
+    // Shows the page of display 7 once its poller has published rowCount printings.
+    void show(int rowCount)
+    {
+        m_fixture = std::make_unique<ScreenFixture>();
+        QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
+        m_fixture->server->setRoute("/api/v1/displays/7/manage_printing",
+                                    ScriptedResponse::json(rowsJson(rowCount)));
+        m_fixture->printing.setPrinters({{u"caja"_s, u"Caja"_s}});
+        TestSupport::waitForTask(
+            m_fixture->preferences.writeString(RememberedKeys::printerDisplay(7), u"caja"_s));
+        m_poller = std::make_unique<PollerService>(7, *m_fixture->backend, m_fixture->overlay);
+        m_poller->setPollInterval(20ms);
+        QSignalSpy polls(m_poller.get(), &PollerService::rowsChanged);
+        m_state = std::make_unique<DisplayPageState>(7, *m_poller, m_fixture->context());
+        QTRY_VERIFY_WITH_TIMEOUT(polls.size() >= 1, 20000);
+        m_poller->stop();
+        QTRY_VERIFY(m_state->selectedPrinter().has_value());
+
+        m_engine = std::make_unique<QQmlEngine>();
+        m_engine->addImportPath(u"qrc:/"_s);
+        QQmlComponent component(m_engine.get(), QUrl(u"qrc:/Quelmora/pages/DisplayPage.qml"_s));
+        QObject *created = component.createWithInitialProperties(
+            {{u"pageState"_s, QVariant::fromValue(m_state.get())}});
+        QVERIFY2(created, qPrintable(component.errorString()));
+        m_view = qobject_cast<QQuickItem *>(created);
+        QVERIFY(m_view);
+        m_window = std::make_unique<QQuickWindow>();
+        m_window->resize(800, 600);
+        m_view->setParentItem(m_window->contentItem());
+        m_view->setParent(m_window.get());
+        m_view->setSize(QSizeF(800, 600));
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    [[nodiscard]] QList<QQuickItem *> items() const
+    {
+        QList<QQuickItem *> all;
+        collectItems(m_window->contentItem(), all);
+        return all;
+    }
+
+    [[nodiscard]] QStringList visibleTexts() const
+    {
+        QStringList texts;
+        for (QQuickItem *item : items()) {
+            if (item->isVisible() && item->metaObject()->indexOfProperty("text") >= 0
+                && item->inherits("QQuickText"))
+                texts.append(item->property("text").toString());
+        }
+        return texts;
+    }
+
+    [[nodiscard]] QList<QQuickItem *> printButtons() const
+    {
+        QList<QQuickItem *> buttons;
+        for (QQuickItem *item : items()) {
+            if (item->objectName() == u"printButton"_s)
+                buttons.append(item);
+        }
+        return buttons;
+    }
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        m_window.reset();
+        m_engine.reset();
+        m_state.reset();
+        m_poller.reset();
+        m_fixture.reset();
+    }
+
+    void theTableShowsTheColumnsAndOneRowPerPrinting()
+    {
+        show(3);
+        const QStringList texts = visibleTexts();
+        for (const QString &title : {u"Fecha y hora"_s, u"Orden"_s, u"Monto"_s})
+            QVERIFY2(texts.contains(title), qPrintable(title));
+        for (const QString &cell : {u"15/12/2026 10:12"_s, u"#2"_s, u"2,50"_s, u"#3"_s})
+            QVERIFY2(texts.contains(cell), qPrintable(cell));
+        // The status is not shown.
+        QVERIFY(!texts.contains(u"printed"_s));
+        QCOMPARE(printButtons().size(), 3);
+        // The selector above the table shows the printer restored for this display.
+        QQuickItem *selector = nullptr;
+        for (QQuickItem *item : items()) {
+            if (item->inherits("QQuickComboBox"))
+                selector = item;
+        }
+        QVERIFY(selector);
+        QCOMPARE(selector->property("displayText").toString(), u"Caja"_s);
+        QVERIFY(selector->mapToScene(QPointF()).y() < printButtons().first()->mapToScene(QPointF()).y());
+    }
+
+    void aRowsPrintButtonPrintsThatPrinting()
+    {
+        show(3);
+        QQuickItem *second = printButtons().at(1);
+        QCOMPARE(QAccessible::queryAccessibleInterface(second)->text(QAccessible::Name),
+                 u"Imprimir"_s);
+        const QPointF centre = second->mapToScene(QPointF(second->width() / 2, second->height() / 2));
+        m_fixture->server->setRoute("/admin/printings/2/print.pdf",
+                                    ScriptedResponse::withBody("%PDF-1.4 dos", "application/pdf"));
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture->printing.receivedJobs().size(), 1, 20000);
+        QCOMPARE(m_fixture->printing.receivedJobs().first().documents.first(),
+                 QByteArray("%PDF-1.4 dos"));
+        QVERIFY(m_state->requestedIds().isEmpty());
+    }
+
+    void onlyTheRowsInViewHaveDelegates()
+    {
+        show(200);
+        QCOMPARE(m_state->rows()->rowCount(), 200);
+        const qsizetype buttons = printButtons().size();
+        QVERIFY2(buttons > 0 && buttons < 60, qPrintable(QString::number(buttons)));
+    }
+};
+
+QTEST_MAIN(TestDisplayPageView)
+#include "tst_display_page_view.moc"

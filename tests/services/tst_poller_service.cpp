@@ -1,0 +1,473 @@
+#include "logging/log_level.h"
+#include "logging/logger.h"
+#include "logging/memory_log_output.h"
+#include "net/backend_api.h"
+#include "net/http_client.h"
+#include "services/poller_service.h"
+#include "state/loading_overlay_state.h"
+
+#include "backend_endpoints.h"
+#include "test_https_server.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+
+using namespace quelmora;
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr qint64 displayId = 7;
+constexpr auto ticking = 10ms;
+// Long enough that a parked timer never fires while a test runs.
+constexpr auto parked = std::chrono::hours(1);
+
+QByteArray printingsPath(qint64 id)
+{
+    return "/api/v1/displays/" + QByteArray::number(id) + "/manage_printing";
+}
+
+// A printings answer whose rows carry these ids, every one waiting to be printed.
+QByteArray rowsJson(const QList<qint64> &ids)
+{
+    QByteArray rows;
+    for (const qint64 id : ids) {
+        if (!rows.isEmpty())
+            rows += ',';
+        rows += R"(["2024-05-01 10:00","P-)" + QByteArray::number(id) +
+                R"(","12,50","x","to_print",)" + QByteArray::number(id) + "]";
+    }
+    return R"({"data":[)" + rows + "]}";
+}
+
+QList<qint64> idsOf(const QList<PrintingRow> &rows)
+{
+    QList<qint64> ids;
+    for (const PrintingRow &row : rows)
+        ids.append(row.id);
+    return ids;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ScriptedResponse)
+
+class TestPollerService : public QObject
+{
+    Q_OBJECT
+
+private:
+    // The log and the overlay outlive every test, so that a fetch a failed test left in flight
+    // can still end safely.
+    std::shared_ptr<MemoryLogOutput> m_log = std::make_shared<MemoryLogOutput>();
+    Logger m_logger{LogRecordFormatter(false), {m_log}};
+    LoadingOverlayState m_overlay;
+    std::unique_ptr<TestHttpsServer> m_server;
+    std::unique_ptr<HttpClient> m_client;
+    std::unique_ptr<BackendApi> m_backend;
+
+    [[nodiscard]] std::unique_ptr<PollerService> makePoller(qint64 id = displayId)
+    {
+        return std::make_unique<PollerService>(id, *m_backend, m_overlay);
+    }
+
+    [[nodiscard]] int requestsFor(qint64 id) const
+    {
+        int count = 0;
+        for (const RecordedRequest &request : m_server->requests())
+            count += request.path() == printingsPath(id) ? 1 : 0;
+        return count;
+    }
+
+    // The messages of the error records logged so far.
+    [[nodiscard]] QStringList errorMessages() const
+    {
+        const QString prefix = u"\u2502 "_s + levelSymbol(LogLevel::Error) + u' ';
+        QStringList messages;
+        for (const QString &line : m_log->logLines()) {
+            if (line.startsWith(prefix))
+                messages.append(line.mid(prefix.size()));
+        }
+        return messages;
+    }
+
+    [[nodiscard]] bool overlayHidden() const
+    {
+        return m_overlay.phase() == LoadingOverlayState::Phase::Hidden;
+    }
+
+    // Lets the poller tick exactly once more: its interval is made short (and the poller
+    // started if it is not running yet), then parked again from inside that tick, when its
+    // fetch shows the overlay. The overlay must be hidden when this is called.
+    void tickOnce(PollerService &poller)
+    {
+        QVERIFY(overlayHidden());
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(&m_overlay, &LoadingOverlayState::contentChanged, &poller,
+                              [this, &poller, connection] {
+                                  if (m_overlay.content() != LoadingOverlayState::Content::Busy)
+                                      return;
+                                  poller.setPollInterval(parked);
+                                  disconnect(*connection);
+                              });
+        poller.setPollInterval(ticking);
+        if (!poller.isRunning())
+            poller.start();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(TestCertificates::instance().isValid(),
+                 qPrintable(TestCertificates::instance().error()));
+        logger = &m_logger;
+        m_overlay.setFadeDuration(0);
+    }
+
+    void cleanupTestCase() { logger = nullptr; }
+
+    void init()
+    {
+        m_log->clearLogLines();
+        m_server = std::make_unique<TestHttpsServer>(TestCertificates::instance().trustedServer());
+        QVERIFY(m_server->listen());
+        m_client = std::make_unique<HttpClient>();
+        m_client->setExtraCaCertificates({TestCertificates::instance().ca()});
+        m_backend = std::make_unique<BackendApi>(*m_client, backendEndpointsAt(*m_server));
+        QVERIFY(overlayHidden());
+    }
+
+    void cleanup()
+    {
+        m_backend.reset();
+        m_client.reset();
+        m_server.reset();
+        m_overlay.dismiss();
+    }
+
+    void createdEmptyAndIdle()
+    {
+        const auto poller = makePoller(42);
+        QCOMPARE(poller->displayId(), qint64(42));
+        QVERIFY(poller->rows().isEmpty());
+        QVERIFY(!poller->isRunning());
+        QVERIFY(poller->pollInterval() == 10s);
+    }
+
+    // A second poller, started later with the same period, does a whole fetch; a request the
+    // first one made at its start, or a tick its stopped timer still delivered, would have come
+    // before that fetch ended.
+    void noRequestBeforeTheFirstTick_data()
+    {
+        QTest::addColumn<bool>("stopAtOnce");
+        QTest::newRow("started") << false;
+        QTest::newRow("started and stopped") << true;
+    }
+
+    void noRequestBeforeTheFirstTick()
+    {
+        QFETCH(bool, stopAtOnce);
+        m_server->setRoute(printingsPath(displayId), ScriptedResponse::json(rowsJson({1})));
+        m_server->setRoute(printingsPath(8), ScriptedResponse::json(rowsJson({2})));
+        const auto quiet = makePoller(displayId);
+        QSignalSpy quietSpy(quiet.get(), &PollerService::rowsChanged);
+        quiet->setPollInterval(stopAtOnce ? ticking : parked);
+        quiet->start();
+        // A fetch shows the overlay as its first step, so one made by start() would show now.
+        QCOMPARE(m_overlay.content(), LoadingOverlayState::Content::None);
+        if (stopAtOnce) {
+            quiet->stop();
+            QVERIFY(!quiet->isRunning());
+        } else {
+            QVERIFY(quiet->isRunning());
+        }
+
+        const auto reference = makePoller(8);
+        QSignalSpy referenceSpy(reference.get(), &PollerService::rowsChanged);
+        tickOnce(*reference);
+        QTRY_COMPARE(referenceSpy.count(), 1);
+        QTRY_VERIFY(overlayHidden());
+
+        QCOMPARE(idsOf(reference->rows()), QList<qint64>{2});
+        QCOMPARE(requestsFor(8), 1);
+        QCOMPARE(requestsFor(displayId), 0);
+        QCOMPARE(quietSpy.count(), 0);
+        QVERIFY(quiet->rows().isEmpty());
+    }
+
+    void requestAsksForTheDisplay()
+    {
+        m_server->setRoute(printingsPath(displayId), ScriptedResponse::json(rowsJson({5})));
+        const auto poller = makePoller();
+        QSignalSpy spy(poller.get(), &PollerService::rowsChanged);
+        tickOnce(*poller);
+        QTRY_COMPARE(spy.count(), 1);
+        QCOMPARE(m_server->requests().size(), 1);
+        const RecordedRequest &request = m_server->requests().constFirst();
+        QCOMPARE(request.method, "GET"_ba);
+        QCOMPARE(request.target, printingsPath(displayId));
+    }
+
+    // Each tick's outcome, after a first tick that filled the rows.
+    void tickOutcome_data()
+    {
+        QTest::addColumn<ScriptedResponse>("response");
+        QTest::addColumn<QList<qint64>>("ids");
+        // The start of the one error message expected; empty: nothing is logged.
+        QTest::addColumn<QString>("logged");
+
+        QTest::newRow("rows in the backend's order")
+            << ScriptedResponse::json(rowsJson({30, 10, 20})) << QList<qint64>{30, 10, 20}
+            << QString();
+        QTest::newRow("the same printing twice")
+            << ScriptedResponse::json(rowsJson({4, 4})) << QList<qint64>{4, 4} << QString();
+        QTest::newRow("empty data")
+            << ScriptedResponse::json(R"({"data":[]})") << QList<qint64>{} << QString();
+        QTest::newRow("404") << ScriptedResponse::json(rowsJson({1}), 404) << QList<qint64>{}
+                             << QString();
+        QTest::newRow("500") << ScriptedResponse::withBody("fallo", "text/plain", 500)
+                             << QList<qint64>{} << QString();
+        QTest::newRow("not JSON") << ScriptedResponse::json("<html>Bad gateway</html>")
+                                  << QList<qint64>{} << u"Connection error: "_s;
+        QTest::newRow("data missing") << ScriptedResponse::json(R"({"rows":[]})") << QList<qint64>{}
+                                      << u"Connection error: member \"data\" is missing"_s;
+        QTest::newRow("one bad row fails the list")
+            << ScriptedResponse::json(R"({"data":[["d","o","a","x","to_print",1],["d"]]})")
+            << QList<qint64>{} << u"Connection error: data[1]: row has 1 elements"_s;
+        QTest::newRow("invalid UTF-8") << ScriptedResponse::json("{\"data\":[\"\xff\"]}")
+                                       << QList<qint64>{} << u"Connection error: "_s;
+    }
+
+    void tickOutcome()
+    {
+        QFETCH(ScriptedResponse, response);
+        QFETCH(QList<qint64>, ids);
+        QFETCH(QString, logged);
+        QList<ScriptedResponse> answers{ScriptedResponse::json(rowsJson({98, 99})), response};
+        m_server->setRoute(printingsPath(displayId),
+                           [&answers](const RecordedRequest &) { return answers.takeFirst(); });
+        const auto poller = makePoller();
+        QSignalSpy spy(poller.get(), &PollerService::rowsChanged);
+        tickOnce(*poller);
+        QTRY_COMPARE(spy.count(), 1);
+        QTRY_VERIFY(overlayHidden());
+        QCOMPARE(idsOf(poller->rows()), (QList<qint64>{98, 99}));
+
+        tickOnce(*poller);
+        QTRY_COMPARE(spy.count(), 2);
+
+        QCOMPARE(idsOf(poller->rows()), ids);
+        QVERIFY(overlayHidden());
+        QCOMPARE(m_overlay.content(), LoadingOverlayState::Content::None);
+        QCOMPARE(requestsFor(displayId), 2);
+        const QStringList errors = errorMessages();
+        if (logged.isEmpty()) {
+            QCOMPARE(m_log->logLines(), QStringList());
+        } else {
+            QCOMPARE(errors.size(), 1);
+            QVERIFY2(errors.constFirst().startsWith(logged), qPrintable(errors.constFirst()));
+            QVERIFY2(errors.constFirst().size() > u"Connection error: "_s.size(),
+                     "the failure is not described");
+        }
+    }
+
+    void rowsOfTheFirstTickAreComplete()
+    {
+        m_server->setRoute(printingsPath(displayId),
+                           ScriptedResponse::json(R"({"data":[["2024-05-01 10:00","P-1","12,50",)"
+                                                  R"("x","to_print",1234,"extra"]],"total":1})"));
+        const auto poller = makePoller();
+        QSignalSpy spy(poller.get(), &PollerService::rowsChanged);
+        tickOnce(*poller);
+        QTRY_COMPARE(spy.count(), 1);
+        const PrintingRow expected{1234, u"2024-05-01 10:00"_s, u"P-1"_s, u"12,50"_s,
+                                   u"to_print"_s};
+        QCOMPARE(poller->rows(), QList<PrintingRow>{expected});
+    }
+
+    void connectionFailureIsLogged_data()
+    {
+        QTest::addColumn<bool>("timeOut");
+        QTest::newRow("connection refused") << false;
+        QTest::newRow("time-out") << true;
+    }
+
+    void connectionFailureIsLogged()
+    {
+        QFETCH(bool, timeOut);
+        if (timeOut) {
+            ScriptedResponse silent;
+            silent.neverAnswer = true;
+            m_server->setRoute(printingsPath(displayId), silent);
+            m_client->setTimeLimit(200ms);
+        } else {
+            m_server.reset();
+        }
+        const auto poller = makePoller();
+        QSignalSpy spy(poller.get(), &PollerService::rowsChanged);
+        tickOnce(*poller);
+        QTRY_COMPARE(spy.count(), 1);
+
+        QVERIFY(poller->rows().isEmpty());
+        QVERIFY(overlayHidden());
+        const QStringList errors = errorMessages();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.constFirst().startsWith(u"Connection error: "_s),
+                 qPrintable(errors.constFirst()));
+    }
+
+    // Every tick runs whatever the one before it ended with; the timer is not touched again.
+    void failedTicksDoNotStopTheTimer()
+    {
+        QList<ScriptedResponse> answers{
+            ScriptedResponse::json("no es JSON"),
+            ScriptedResponse::json("{}", 500),
+            ScriptedResponse::json(rowsJson({3})),
+        };
+        m_server->setRoute(printingsPath(displayId),
+                           [&answers](const RecordedRequest &) { return answers.takeFirst(); });
+        const auto poller = makePoller();
+        QSignalSpy spy(poller.get(), &PollerService::rowsChanged);
+        for (int tick = 1; tick <= 3; ++tick) {
+            tickOnce(*poller);
+            QTRY_COMPARE(spy.count(), tick);
+            QTRY_VERIFY(overlayHidden());
+            QVERIFY(poller->isRunning());
+        }
+        QCOMPARE(idsOf(poller->rows()), QList<qint64>{3});
+        QCOMPARE(errorMessages().size(), 1);
+    }
+
+    // Two fetches in flight at once: the older one, answered last, has the last word.
+    void olderAnswerArrivingLastWins()
+    {
+        QList<ScriptedResponse> answers{ScriptedResponse::json(rowsJson({1, 2})),
+                                        ScriptedResponse::json(rowsJson({2, 3}))};
+        answers[0].holdUntilReleased = true;
+        m_server->setRoute(printingsPath(displayId),
+                           [&answers](const RecordedRequest &) { return answers.takeFirst(); });
+        const auto poller = makePoller();
+        QSignalSpy spy(poller.get(), &PollerService::rowsChanged);
+        QList<QList<qint64>> seen;
+        connect(poller.get(), &PollerService::rowsChanged, this,
+                [&seen, &poller] { seen.append(idsOf(poller->rows())); });
+
+        tickOnce(*poller);
+        QTRY_COMPARE(m_server->heldCount(), 1);
+        // Another display's fetch may end meanwhile and hide the shared overlay.
+        m_overlay.dismiss();
+        tickOnce(*poller);
+        QTRY_COMPARE(spy.count(), 1);
+        QCOMPARE(idsOf(poller->rows()), (QList<qint64>{2, 3}));
+
+        m_server->releaseHeld();
+        QTRY_COMPARE(spy.count(), 2);
+        QCOMPARE(seen, (QList<QList<qint64>>{{2, 3}, {1, 2}}));
+        QCOMPARE(idsOf(poller->rows()), (QList<qint64>{1, 2}));
+        QVERIFY(overlayHidden());
+    }
+
+    // A stopped poller still takes the answer of a fetch it had started.
+    void stopKeepsTheFetchInFlight()
+    {
+        ScriptedResponse held = ScriptedResponse::json(rowsJson({6}));
+        held.holdUntilReleased = true;
+        m_server->setRoute(printingsPath(displayId), held);
+        const auto poller = makePoller();
+        QSignalSpy spy(poller.get(), &PollerService::rowsChanged);
+        tickOnce(*poller);
+        QTRY_COMPARE(m_server->heldCount(), 1);
+        poller->stop();
+        QVERIFY(!poller->isRunning());
+
+        m_server->releaseHeld();
+        QTRY_COMPARE(spy.count(), 1);
+        QCOMPARE(idsOf(poller->rows()), QList<qint64>{6});
+        QVERIFY(overlayHidden());
+    }
+
+    void disposedPollerCallsNoListener()
+    {
+        ScriptedResponse held = ScriptedResponse::json(rowsJson({6}));
+        held.holdUntilReleased = true;
+        m_server->setRoute(printingsPath(displayId), held);
+        const auto poller = makePoller();
+        int calls = 0;
+        connect(poller.get(), &PollerService::rowsChanged, this, [&calls] { ++calls; });
+        tickOnce(*poller);
+        QTRY_COMPARE(m_server->heldCount(), 1);
+
+        poller->dispose();
+        QVERIFY(poller->isReleased());
+        QVERIFY(!poller->isRunning());
+        poller->start(); // a released poller stays stopped
+        QVERIFY(!poller->isRunning());
+        // Not even a listener that comes after the release.
+        int lateCalls = 0;
+        connect(poller.get(), &PollerService::rowsChanged, this, [&lateCalls] { ++lateCalls; });
+        m_server->releaseHeld();
+        QTRY_VERIFY(overlayHidden());
+
+        QCOMPARE(calls, 0);
+        QCOMPARE(lateCalls, 0);
+        QVERIFY(poller->rows().isEmpty());
+    }
+
+    void deletedPollerStillEndsItsFetch()
+    {
+        ScriptedResponse held = ScriptedResponse::json("{no es JSON");
+        held.holdUntilReleased = true;
+        m_server->setRoute(printingsPath(displayId), held);
+        auto poller = makePoller();
+        QPointer<PollerService> guard(poller.get());
+        tickOnce(*poller);
+        QTRY_COMPARE(m_server->heldCount(), 1);
+        QCOMPARE(m_overlay.content(), LoadingOverlayState::Content::Busy);
+
+        poller->dispose();
+        poller.reset();
+        QVERIFY(guard.isNull());
+        m_server->releaseHeld();
+        QTRY_VERIFY(overlayHidden());
+
+        const QStringList errors = errorMessages();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.constFirst().startsWith(u"Connection error: "_s),
+                 qPrintable(errors.constFirst()));
+    }
+
+    // Through fetchData alone, the overlay is shown while the request is out.
+    void fetchDataShowsTheOverlayWhileWaiting()
+    {
+        ScriptedResponse held = ScriptedResponse::json(rowsJson({8}));
+        held.holdUntilReleased = true;
+        m_server->setRoute(printingsPath(displayId), held);
+        const auto poller = makePoller();
+        QList<PrintingRow> rows;
+        bool done = false;
+        auto fetch = [&]() -> QCoro::Task<> {
+            rows = co_await poller->fetchData();
+            done = true;
+        };
+        auto task = fetch();
+        QCOMPARE(m_overlay.content(), LoadingOverlayState::Content::Busy);
+        QCOMPARE(m_overlay.text(), u"Cargando..."_s);
+        QTRY_COMPARE(m_server->heldCount(), 1);
+        QVERIFY(!done);
+        m_server->releaseHeld();
+        QTRY_VERIFY(done);
+        QCOMPARE(idsOf(rows), QList<qint64>{8});
+        QVERIFY(overlayHidden());
+        // fetchData yields; it does not publish.
+        QVERIFY(poller->rows().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPollerService)
+#include "tst_poller_service.moc"

@@ -1,0 +1,74 @@
+#include "screen_fixture.h"
+
+#include "backend_endpoints.h"
+#include "test_certificates.h"
+
+#include <QCoreApplication>
+
+using namespace Qt::StringLiterals;
+using namespace quelmora;
+
+ScreenFixture::ScreenFixture()
+    : m_logLines(std::make_shared<MemoryLogOutput>())
+    , m_logger(std::make_unique<Logger>(LogRecordFormatter(false),
+                                        std::vector<std::shared_ptr<LogOutput>>{m_logLines}))
+{
+    logger = m_logger.get();
+    // Long enough that no toast goes away while a test looks at it.
+    overlay.setToastDuration(600000);
+    const TestCertificates &certificates = TestCertificates::instance();
+    if (!certificates.isValid()) {
+        m_error = certificates.error();
+        return;
+    }
+    server = std::make_unique<TestHttpsServer>(certificates.trustedServer());
+    if (!server->listen()) {
+        m_error = u"the test server does not listen"_s;
+        return;
+    }
+    const EndpointSettings settings = backendEndpointsAt(*server);
+    httpClient->setExtraCaCertificates(settings.extraCaCertificates);
+    backend = std::make_unique<BackendApi>(*httpClient, settings);
+}
+
+ScreenFixture::~ScreenFixture()
+{
+    // Requests still in flight end now, while everything they report to still exists.
+    backend.reset();
+    httpClient.reset();
+    server.reset();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (logger == m_logger.get())
+        logger = nullptr;
+}
+
+ScreenContext ScreenFixture::context()
+{
+    return context(printing);
+}
+
+ScreenContext ScreenFixture::context(PrintingService &printingService)
+{
+    return {appState, overlay, *backend, preferences, credentials, printingService, *this};
+}
+
+int ScreenFixture::requestCount(QByteArrayView path) const
+{
+    int count = 0;
+    for (const RecordedRequest &request : server->requests())
+        count += request.path() == path ? 1 : 0;
+    return count;
+}
+
+QStringList ScreenFixture::logged(LogLevel level, const QString &text) const
+{
+    // A record's message line reads "│ <level symbol> <message>".
+    const QString prefix = u"\u2502 "_s + levelSymbol(level) + u' ';
+    QStringList messages;
+    for (const QString &line : logLines()) {
+        if (line.startsWith(prefix) && line.contains(text))
+            messages.append(line.mid(prefix.size()).trimmed());
+    }
+    return messages;
+}

@@ -1,0 +1,389 @@
+#include "screen_fixture.h"
+#include "services/poller_service.h"
+#include "state/display_page_state.h"
+#include "stores/remembered_keys.h"
+#include "task_wait.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace quelmora;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr qint64 displayId = 7;
+const QByteArray printingsPath = "/api/v1/displays/7/manage_printing";
+
+QByteArray ticketPath(qint64 printingId)
+{
+    return "/admin/printings/" + QByteArray::number(printingId) + "/print.pdf";
+}
+
+QByteArray ticketPdf(qint64 printingId)
+{
+    return "%PDF-1.4 ticket " + QByteArray::number(printingId) + "\n%%EOF\n";
+}
+
+struct Row
+{
+    qint64 id;
+    QString status;
+};
+
+QByteArray printingsJson(const QList<Row> &rows)
+{
+    QByteArray data;
+    for (const Row &row : rows) {
+        if (!data.isEmpty())
+            data += ',';
+        data += R"(["15/12/2026 10:0)" + QByteArray::number(row.id % 10) + R"(","#)"
+                + QByteArray::number(row.id) + R"(","12,50","x",")" + row.status.toUtf8() + R"(",)"
+                + QByteArray::number(row.id) + "]";
+    }
+    return R"({"data":[)" + data + "]}";
+}
+
+const PrinterEntry printerA{u"pdf-a"_s, u"PDF A"_s};
+const PrinterEntry printerB{u"pdf-b"_s, u"PDF B"_s};
+
+} // namespace
+
+class TestDisplayPageState : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScreenFixture> m_fixture;
+    std::unique_ptr<PollerService> m_poller;
+    std::unique_ptr<DisplayPageState> m_page;
+
+    ScreenFixture &fixture() { return *m_fixture; }
+
+    void servePrintings(const QList<Row> &rows)
+    {
+        fixture().server->setRoute(printingsPath, ScriptedResponse::json(printingsJson(rows)));
+    }
+
+    void serveTicket(qint64 id, ScriptedResponse response = {})
+    {
+        if (response.body.isEmpty() && response.status == 200) {
+            response.body = ticketPdf(id);
+            response.headers = {{"Content-Type", "application/pdf"}};
+        }
+        fixture().server->setRoute(ticketPath(id), response);
+    }
+
+    // A page over a fast poller, with printerA remembered for it unless told otherwise.
+    void makePage(bool rememberPrinter = true)
+    {
+        fixture().printing.setPrinters({printerA, printerB});
+        if (rememberPrinter)
+            TestSupport::waitForTask(fixture().preferences.writeString(
+                RememberedKeys::printerDisplay(displayId), printerA.url));
+        m_poller = std::make_unique<PollerService>(displayId, *fixture().backend, fixture().overlay);
+        m_poller->setPollInterval(40ms);
+        m_page = std::make_unique<DisplayPageState>(displayId, *m_poller, fixture().context());
+        if (rememberPrinter)
+            QTRY_COMPARE(m_page->selectedPrinter(), std::optional(printerA));
+    }
+
+    // Waits until the poller has published count more lists.
+    void waitForPolls(int count)
+    {
+        QSignalSpy polls(m_poller.get(), &PollerService::rowsChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(polls.size() >= count, 20000);
+    }
+
+    int jobCount() const { return int(m_fixture->printing.receivedJobs().size()); }
+
+    QStringList errorsLogged() const
+    {
+        return m_fixture->logged(LogLevel::Error, u"Connection error: "_s);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fixture = std::make_unique<ScreenFixture>();
+        QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
+    }
+
+    void cleanup()
+    {
+        m_page.reset();
+        m_poller.reset();
+        m_fixture.reset();
+    }
+
+    void creationStartsThePollerAndTheFirstPollFillsTheTable()
+    {
+        servePrintings({{1, u"printed"_s}, {2, u"printed"_s}});
+        makePage();
+        QCOMPARE(m_page->rows()->rowCount(), 0);
+        waitForPolls(1);
+        QCOMPARE(m_page->rows()->rowCount(), 2);
+        QCOMPARE(m_page->rows()->data(m_page->rows()->index(1), PrintingRowListModel::OrderRole),
+                 u"#2"_s);
+        QCOMPARE(jobCount(), 0);
+    }
+
+    void removalStopsThePoller()
+    {
+        servePrintings({});
+        makePage();
+        waitForPolls(1);
+        m_page.reset();
+        const int requests = fixture().requestCount(printingsPath);
+        QTest::qWait(200);
+        // At most a fetch already in flight completes.
+        QVERIFY(fixture().requestCount(printingsPath) <= requests + 1);
+        const int settled = fixture().requestCount(printingsPath);
+        QTest::qWait(200);
+        QCOMPARE(fixture().requestCount(printingsPath), settled);
+    }
+
+    void onlyToPrintRowsAreRequestedWithTheTicketJob()
+    {
+        servePrintings({{1, u"to_print"_s}, {2, u"printed"_s}, {3, u"to_print"_s}});
+        for (qint64 id : {1, 2, 3})
+            serveTicket(id);
+        makePage();
+        QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 2, 20000);
+        waitForPolls(3);
+
+        QCOMPARE(fixture().requestCount(ticketPath(1)), 1);
+        QCOMPARE(fixture().requestCount(ticketPath(2)), 0);
+        QCOMPARE(fixture().requestCount(ticketPath(3)), 1);
+        QCOMPARE(m_page->requestedIds(), (QSet<qint64>{1, 3}));
+        QCOMPARE(jobCount(), 2);
+
+        QSet<QByteArray> documents;
+        for (const auto &received : fixture().printing.receivedJobs()) {
+            const DirectPrintJob &job = received.job;
+            QCOMPARE(job.printerUrl, printerA.url);
+            QCOMPARE(job.jobName, u"Document"_s);
+            QVERIFY(qAbs(job.pageFormat.size.width() - 595.28) < 0.01);
+            QVERIFY(qAbs(job.pageFormat.size.height() - 841.89) < 0.01);
+            QVERIFY(qAbs(job.pageFormat.margins.left() - 56.69) < 0.01);
+            QCOMPARE(job.pageFormat.margins.top(), job.pageFormat.margins.left());
+            QCOMPARE(job.pageFormat.margins.bottom(), job.pageFormat.margins.left());
+            QCOMPARE(job.pageFormat.margins.right(), job.pageFormat.margins.left());
+            QVERIFY(job.dynamicLayout);
+            QVERIFY(!job.usePrinterSettings);
+            QCOMPARE(job.outputType, DirectPrintJob::OutputType::Generic);
+            QVERIFY(!job.forceCustomPrintPaperSize);
+            documents.insert(received.documents.first());
+        }
+        QCOMPARE(documents, (QSet<QByteArray>{ticketPdf(1), ticketPdf(3)}));
+    }
+
+    void theSameRowInManyPollsIsPrintedOnce()
+    {
+        servePrintings({{5, u"to_print"_s}});
+        serveTicket(5);
+        makePage();
+        waitForPolls(10);
+        QCOMPARE(fixture().requestCount(ticketPath(5)), 1);
+        QCOMPARE(jobCount(), 1);
+    }
+
+    void theTicketIsTheSameDocumentForEveryPageFormat()
+    {
+        fixture().printing.setPaperFormat(
+            PageFormat{QSizeF(612, 792), QMarginsF(18, 18, 18, 18)});
+        servePrintings({{5, u"to_print"_s}});
+        serveTicket(5);
+        makePage();
+        QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 1, 20000);
+        const auto &received = fixture().printing.receivedJobs().first();
+        QCOMPARE(received.askedFormats.size(), 2);
+        QCOMPARE(received.documents, (QList<QByteArray>{ticketPdf(5), ticketPdf(5)}));
+    }
+
+    void withoutPrinterNothingIsRequestedUntilOneIsChosen()
+    {
+        servePrintings({{1, u"to_print"_s}, {2, u"to_print"_s}});
+        serveTicket(1);
+        serveTicket(2);
+        makePage(false);
+        waitForPolls(3);
+        QCOMPARE(fixture().requestCount(ticketPath(1)) + fixture().requestCount(ticketPath(2)), 0);
+        QVERIFY(m_page->requestedIds().isEmpty());
+        QCOMPARE(jobCount(), 0);
+
+        m_page->printerDropdown()->choose(2);
+        QCOMPARE(m_page->selectedPrinter(), std::optional(printerB));
+        QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 2, 20000);
+        waitForPolls(2);
+        QCOMPARE(jobCount(), 2);
+        QCOMPARE(fixture().printing.receivedJobs().first().job.printerUrl, printerB.url);
+    }
+
+    void statusesThatAreNotExactlyToPrintAreNotPrinted_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::newRow("upper case") << u"TO_PRINT"_s;
+        QTest::newRow("capitalised") << u"To_print"_s;
+        QTest::newRow("trailing blank") << u"to_print "_s;
+        QTest::newRow("leading blank") << u" to_print"_s;
+        QTest::newRow("other status") << u"printed"_s;
+        QTest::newRow("empty") << QString();
+    }
+
+    void statusesThatAreNotExactlyToPrintAreNotPrinted()
+    {
+        QFETCH(QString, status);
+        servePrintings({{4, status}});
+        serveTicket(4);
+        makePage();
+        waitForPolls(3);
+        QCOMPARE(fixture().requestCount(ticketPath(4)), 0);
+        QVERIFY(m_page->requestedIds().isEmpty());
+    }
+
+    void anUnexpectedTicketStatusWarnsAndIsRetriedAtTheNextPoll()
+    {
+        servePrintings({{6, u"to_print"_s}});
+        int answered = 0;
+        fixture().server->setRoute(ticketPath(6), [&answered](const RecordedRequest &) {
+            ++answered;
+            if (answered == 1)
+                return ScriptedResponse::withBody("no existe", "text/plain; charset=utf-8", 500);
+            return ScriptedResponse::withBody(ticketPdf(6), "application/pdf");
+        });
+        makePage();
+        QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 1, 20000);
+        waitForPolls(3);
+        QCOMPARE(answered, 2);
+        QCOMPARE(jobCount(), 1);
+        QCOMPARE(fixture().logged(LogLevel::Warning, u"Error 500"_s),
+                 QStringList{u"Error 500. Error message: no existe"_s});
+        QVERIFY(errorsLogged().isEmpty());
+    }
+
+    void failuresLogAnErrorAndForgetTheId_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("printing service error") << u"service"_s;
+        QTest::newRow("request time-out") << u"timeout"_s;
+    }
+
+    void failuresLogAnErrorAndForgetTheId()
+    {
+        QFETCH(QString, failure);
+        servePrintings({{8, u"to_print"_s}});
+        if (failure == u"service"_s) {
+            serveTicket(8);
+            fixture().printing.setOutcome(PrintFailure(u"printer on fire"_s));
+        } else {
+            ScriptedResponse silent;
+            silent.neverAnswer = true;
+            serveTicket(8, silent);
+            fixture().httpClient->setTimeLimit(300ms);
+        }
+        makePage();
+        QTRY_VERIFY_WITH_TIMEOUT(fixture().requestCount(ticketPath(8)) >= 2, 20000);
+        const QStringList errors = errorsLogged();
+        QVERIFY(!errors.isEmpty());
+        if (failure == u"service"_s)
+            QCOMPARE(errors.first(), u"Connection error: printer on fire"_s);
+    }
+
+    void choosingNoneDuringTheDownloadLogsAndForgetsTheId()
+    {
+        servePrintings({{9, u"to_print"_s}});
+        ScriptedResponse held = ScriptedResponse::withBody(ticketPdf(9), "application/pdf");
+        held.holdUntilReleased = true;
+        serveTicket(9, held);
+        makePage();
+        QTRY_COMPARE_WITH_TIMEOUT(fixture().requestCount(ticketPath(9)), 1, 20000);
+        m_poller->stop();
+        QCOMPARE(m_page->requestedIds(), QSet<qint64>{9});
+
+        m_page->printerDropdown()->choose(0);
+        fixture().server->releaseHeld();
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->requestedIds().isEmpty(), 20000);
+        QCOMPARE(jobCount(), 0);
+        QCOMPARE(errorsLogged().size(), 1);
+    }
+
+    void aJobThatEndsUnprintedKeepsItsId()
+    {
+        servePrintings({{10, u"to_print"_s}});
+        serveTicket(10);
+        fixture().printing.setOutcome(false);
+        makePage();
+        QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 1, 20000);
+        waitForPolls(4);
+        QCOMPARE(fixture().requestCount(ticketPath(10)), 1);
+        QCOMPARE(m_page->requestedIds(), QSet<qint64>{10});
+        QVERIFY(errorsLogged().isEmpty());
+    }
+
+    void printingByHandPrintsEveryPressAndLeavesTheIdsAlone()
+    {
+        servePrintings({{11, u"printed"_s}});
+        serveTicket(11);
+        makePage();
+        waitForPolls(1);
+        m_poller->stop();
+        m_page->printRow(0);
+        QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 1, 20000);
+        m_page->printRow(0);
+        QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 2, 20000);
+        QCOMPARE(fixture().requestCount(ticketPath(11)), 2);
+        QVERIFY(m_page->requestedIds().isEmpty());
+        // A press on no row does nothing.
+        m_page->printRow(5);
+        m_page->printRow(-1);
+        QTest::qWait(100);
+        QCOMPARE(fixture().requestCount(ticketPath(11)), 2);
+    }
+
+    void aFailedPrintByHandForgetsAnAutomaticallyPrintedId()
+    {
+        servePrintings({{12, u"to_print"_s}});
+        serveTicket(12);
+        makePage();
+        QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 1, 20000);
+        m_poller->stop();
+        QCOMPARE(m_page->requestedIds(), QSet<qint64>{12});
+        serveTicket(12, ScriptedResponse::withBody("roto", "text/plain", 404));
+        m_page->printRow(0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->requestedIds().isEmpty(), 20000);
+    }
+
+    void aDownloadThatEndsAfterThePageIsGoneStillPrintsOnItsLastPrinter()
+    {
+        servePrintings({{13, u"to_print"_s}, {14, u"to_print"_s}});
+        ScriptedResponse held = ScriptedResponse::withBody(ticketPdf(13), "application/pdf");
+        held.holdUntilReleased = true;
+        serveTicket(13, held);
+        ScriptedResponse heldFailure = ScriptedResponse::withBody("fallo", "text/plain", 503);
+        heldFailure.holdUntilReleased = true;
+        serveTicket(14, heldFailure);
+        makePage();
+        QTRY_COMPARE_WITH_TIMEOUT(fixture().requestCount(ticketPath(13)), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture().requestCount(ticketPath(14)), 1, 20000);
+        m_page->printerDropdown()->choose(2);
+
+        // The page goes, then its poller, as the displays screen does it.
+        m_page.reset();
+        m_poller->dispose();
+        m_poller.reset();
+        fixture().server->releaseHeld();
+
+        QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 1, 20000);
+        QCOMPARE(fixture().printing.receivedJobs().first().job.printerUrl, printerB.url);
+        QCOMPARE(fixture().printing.receivedJobs().first().documents.first(), ticketPdf(13));
+        QTRY_COMPARE_WITH_TIMEOUT(fixture().logged(LogLevel::Warning, u"Error 503. Error message: fallo"_s).size(),
+                                  1, 20000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDisplayPageState)
+#include "tst_display_page_state.moc"
