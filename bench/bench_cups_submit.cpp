@@ -6,8 +6,8 @@
 #include "printing/cups_printing_service.h"
 #include "printing/direct_print_job.h"
 
-#include <QGuiApplication>
 #include <QCoro/QCoroTask>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>

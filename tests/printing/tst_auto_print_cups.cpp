@@ -40,13 +40,14 @@ private Q_SLOTS:
         const QByteArray ticket = CupsTestQueues::makePdf(2, u"Pedido 4242"_s);
         fixture.server->setRoute(
             "/api/v1/displays/7/manage_printing",
-            ScriptedResponse::json("{\"data\":["
-                                   "[\"15/12/2026 10:00\",\"#4242\",\"12,50\",\"x\",\"to_print\",4242],"
-                                   "[\"15/12/2026 09:00\",\"#4241\",\"8,00\",\"x\",\"printed\",4241]]}"));
+            ScriptedResponse::json(
+                "{\"data\":["
+                "[\"15/12/2026 10:00\",\"#4242\",\"12,50\",\"x\",\"to_print\",4242],"
+                "[\"15/12/2026 09:00\",\"#4241\",\"8,00\",\"x\",\"printed\",4241]]}"));
         fixture.server->setRoute("/admin/printings/4242/print.pdf",
                                  ScriptedResponse::withBody(ticket, "application/pdf"));
-        TestSupport::waitForTask(fixture.preferences.writeString(RememberedKeys::printerDisplay(7),
-                                                                 CupsTestQueues::a4));
+        TestSupport::waitForTask(
+            fixture.preferences.writeString(RememberedKeys::printerDisplay(7), CupsTestQueues::a4));
 
         PollerService poller(7, *fixture.backend, fixture.overlay);
         poller.setPollInterval(50ms);

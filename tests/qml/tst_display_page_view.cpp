@@ -38,9 +38,9 @@ QByteArray rowsJson(int count)
     for (int i = 1; i <= count; ++i) {
         if (i > 1)
             data += ',';
-        data += "[\"15/12/2026 10:" + QByteArray::number(10 + i) + "\",\"#" + QByteArray::number(i)
-                + "\",\"" + QByteArray::number(i) + ",50\",\"x\",\"printed\","
-                + QByteArray::number(i) + "]";
+        data += "[\"15/12/2026 10:" + QByteArray::number(10 + i) + "\",\"#" +
+                QByteArray::number(i) + "\",\"" + QByteArray::number(i) +
+                ",50\",\"x\",\"printed\"," + QByteArray::number(i) + "]";
     }
     return "{\"data\":[" + data + "]}";
 }
@@ -107,8 +107,8 @@ private:
     {
         QStringList texts;
         for (QQuickItem *item : items()) {
-            if (item->isVisible() && item->metaObject()->indexOfProperty("text") >= 0
-                && item->inherits("QQuickText"))
+            if (item->isVisible() && item->metaObject()->indexOfProperty("text") >= 0 &&
+                item->inherits("QQuickText"))
                 texts.append(item->property("text").toString());
         }
         return texts;
@@ -153,7 +153,8 @@ private Q_SLOTS:
         }
         QVERIFY(selector);
         QCOMPARE(selector->property("displayText").toString(), u"Caja"_s);
-        QVERIFY(selector->mapToScene(QPointF()).y() < printButtons().first()->mapToScene(QPointF()).y());
+        QVERIFY(selector->mapToScene(QPointF()).y() <
+                printButtons().first()->mapToScene(QPointF()).y());
     }
 
     void aRowsPrintButtonPrintsThatPrinting()
@@ -162,7 +163,8 @@ private Q_SLOTS:
         QQuickItem *second = printButtons().at(1);
         QCOMPARE(QAccessible::queryAccessibleInterface(second)->text(QAccessible::Name),
                  u"Imprimir"_s);
-        const QPointF centre = second->mapToScene(QPointF(second->width() / 2, second->height() / 2));
+        const QPointF centre =
+            second->mapToScene(QPointF(second->width() / 2, second->height() / 2));
         m_fixture->server->setRoute("/admin/printings/2/print.pdf",
                                     ScriptedResponse::withBody("%PDF-1.4 dos", "application/pdf"));
         QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());

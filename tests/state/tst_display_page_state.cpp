@@ -40,9 +40,9 @@ QByteArray printingsJson(const QList<Row> &rows)
     for (const Row &row : rows) {
         if (!data.isEmpty())
             data += ',';
-        data += R"(["15/12/2026 10:0)" + QByteArray::number(row.id % 10) + R"(","#)"
-                + QByteArray::number(row.id) + R"(","12,50","x",")" + row.status.toUtf8() + R"(",)"
-                + QByteArray::number(row.id) + "]";
+        data += R"(["15/12/2026 10:0)" + QByteArray::number(row.id % 10) + R"(","#)" +
+                QByteArray::number(row.id) + R"(","12,50","x",")" + row.status.toUtf8() + R"(",)" +
+                QByteArray::number(row.id) + "]";
     }
     return R"({"data":[)" + data + "]}";
 }
@@ -84,7 +84,8 @@ private:
         if (rememberPrinter)
             TestSupport::waitForTask(fixture().preferences.writeString(
                 RememberedKeys::printerDisplay(displayId), printerA.url));
-        m_poller = std::make_unique<PollerService>(displayId, *fixture().backend, fixture().overlay);
+        m_poller =
+            std::make_unique<PollerService>(displayId, *fixture().backend, fixture().overlay);
         m_poller->setPollInterval(40ms);
         m_page = std::make_unique<DisplayPageState>(displayId, *m_poller, fixture().context());
         if (rememberPrinter)
@@ -193,8 +194,7 @@ private Q_SLOTS:
 
     void theTicketIsTheSameDocumentForEveryPageFormat()
     {
-        fixture().printing.setPaperFormat(
-            PageFormat{QSizeF(612, 792), QMarginsF(18, 18, 18, 18)});
+        fixture().printing.setPaperFormat(PageFormat{QSizeF(612, 792), QMarginsF(18, 18, 18, 18)});
         servePrintings({{5, u"to_print"_s}});
         serveTicket(5);
         makePage();
@@ -380,8 +380,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 1, 20000);
         QCOMPARE(fixture().printing.receivedJobs().first().job.printerUrl, printerB.url);
         QCOMPARE(fixture().printing.receivedJobs().first().documents.first(), ticketPdf(13));
-        QTRY_COMPARE_WITH_TIMEOUT(fixture().logged(LogLevel::Warning, u"Error 503. Error message: fallo"_s).size(),
-                                  1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            fixture().logged(LogLevel::Warning, u"Error 503. Error message: fallo"_s).size(), 1,
+            20000);
     }
 };
 

@@ -30,8 +30,8 @@ class MiniLogConsoleState : public QObject
     Q_PROPERTY(QString toggleToolTip READ toggleToolTip NOTIFY collapsedChanged)
     Q_PROPERTY(LogLineListModel *lines READ lines CONSTANT)
     Q_PROPERTY(bool scrollPending READ scrollPending NOTIFY scrollPendingChanged)
-    Q_PROPERTY(int scrollDuration READ scrollDuration WRITE setScrollDuration NOTIFY
-                   scrollDurationChanged)
+    Q_PROPERTY(
+        int scrollDuration READ scrollDuration WRITE setScrollDuration NOTIFY scrollDurationChanged)
     Q_PROPERTY(QColor panelColour READ panelColour CONSTANT)
     Q_PROPERTY(QColor headerColour READ headerColour CONSTANT)
     Q_PROPERTY(QColor textColour READ textColour CONSTANT)

@@ -48,7 +48,9 @@ QVariant PrintingRowListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> PrintingRowListModel::roleNames() const
 {
-    return {{DateTimeRole, "dateTime"}, {OrderRole, "order"}, {AmountRole, "amount"},
+    return {{DateTimeRole, "dateTime"},
+            {OrderRole, "order"},
+            {AmountRole, "amount"},
             {IdRole, "printingId"}};
 }
 
