@@ -37,10 +37,16 @@ DisplayPageState::DisplayPageState(qint64 displayId, PollerService &poller, Scre
 
 DisplayPageState::~DisplayPageState()
 {
-    if (_poller) {
-        disconnect(_poller, &PollerService::rowsChanged, this, &DisplayPageState::_onPollerUpdate);
-        _poller->stop();
-    }
+    detachPoller();
+}
+
+void DisplayPageState::detachPoller()
+{
+    if (!_poller)
+        return;
+    disconnect(_poller, &PollerService::rowsChanged, this, &DisplayPageState::_onPollerUpdate);
+    _poller->stop();
+    _poller = nullptr;
 }
 
 const std::optional<PrinterEntry> &DisplayPageState::selectedPrinter() const

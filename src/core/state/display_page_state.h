@@ -46,6 +46,10 @@ public:
     // Unsubscribes from the poller and stops it; ticket requests in flight go on.
     ~DisplayPageState() override;
 
+    // What removing the page does to its poller, ahead of the page's deferred deletion: the
+    // page unsubscribes and stops the poller. The page shows its last rows until it goes.
+    void detachPoller();
+
     [[nodiscard]] qint64 displayId() const { return m_displayId; }
     [[nodiscard]] PrinterDropdownState *printerDropdown() { return m_printerDropdown; }
     [[nodiscard]] PrintingRowListModel *rows() { return &m_rows; }

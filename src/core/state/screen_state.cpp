@@ -5,6 +5,7 @@ namespace quelmora {
 void ScreenState::dispose()
 {
     m_disposed = true;
+    Q_EMIT disposing();
     deleteLater();
 }
 

@@ -17,7 +17,7 @@ class ScreenState : public QObject
 public:
     using QObject::QObject;
 
-    // Marks the screen as gone and schedules its deletion.
+    // Marks the screen as gone, tells disposing() and schedules its deletion.
     void dispose();
     [[nodiscard]] bool isDisposed() const { return m_disposed; }
 
@@ -27,6 +27,10 @@ public:
     {
         return guard && !guard->isDisposed();
     }
+
+Q_SIGNALS:
+    // The screen has just been removed; what it runs should stop now.
+    void disposing();
 
 private:
     bool m_disposed = false;

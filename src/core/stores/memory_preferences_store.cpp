@@ -4,6 +4,7 @@ namespace quelmora {
 
 QCoro::Task<std::optional<QString>> MemoryPreferencesStore::readString(QString key)
 {
+    ++m_readCount;
     const auto found = m_values.constFind(key);
     if (found == m_values.cend() || !std::holds_alternative<QString>(*found))
         co_return std::nullopt;
@@ -12,6 +13,7 @@ QCoro::Task<std::optional<QString>> MemoryPreferencesStore::readString(QString k
 
 QCoro::Task<std::optional<qint64>> MemoryPreferencesStore::readInt(QString key)
 {
+    ++m_readCount;
     const auto found = m_values.constFind(key);
     if (found == m_values.cend() || !std::holds_alternative<qint64>(*found))
         co_return std::nullopt;

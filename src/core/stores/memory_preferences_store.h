@@ -23,8 +23,11 @@ public:
 
     // Whether key holds a value of either kind, for tests that check what was stored.
     [[nodiscard]] bool contains(const QString &key) const { return m_values.contains(key); }
+    // Reads of either kind so far, for tests that check that nothing was read.
+    [[nodiscard]] int readCount() const { return m_readCount; }
 
 private:
+    int m_readCount = 0;
     QHash<QString, std::variant<QString, qint64>> m_values;
 };
 

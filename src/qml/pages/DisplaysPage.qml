@@ -1,0 +1,133 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quelmora
+import Quelmora.Core
+
+// The displays screen: the shop selector and "Cargar displays" above the tab area, whose
+// strip shares its width among the displays and whose body keeps every display's page alive,
+// showing only the selected one.
+Item {
+    id: screen
+
+    required property DisplaysPageState pageState
+
+    objectName: "displaysPage"
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Row {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 16
+            Layout.bottomMargin: 16
+            spacing: 16
+
+            ShopDropdown {
+                dropdownState: screen.pageState.shopDropdown
+            }
+
+            Button {
+                objectName: "loadDisplaysButton"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Cargar displays"
+                onClicked: screen.pageState.loadDisplays()
+            }
+        }
+
+        Label {
+            objectName: "tabAreaTitle"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            topPadding: 8
+            bottomPadding: 8
+            text: "Displays"
+            font.pixelSize: 20
+        }
+
+        TabBar {
+            id: tabStrip
+
+            objectName: "displayTabs"
+            Layout.fillWidth: true
+            // A pressed tab replaces this binding; the state's changes are applied below.
+            currentIndex: screen.pageState.currentTab
+            onCurrentIndexChanged: screen.pageState.currentTab = currentIndex
+            // The tabs always fit: they share the strip's width, so there is nothing to flick.
+            Component.onCompleted: contentItem.interactive = false
+
+            Repeater {
+                model: screen.pageState.tabs
+
+                TabButton {
+                    required property string name
+
+                    width: tabStrip.width / Math.max(1, tabStrip.count)
+                    text: name
+                }
+            }
+        }
+
+        StackLayout {
+            objectName: "displayPages"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            currentIndex: screen.pageState.currentTab
+
+            Repeater {
+                model: screen.pageState.tabs
+
+                DisplayPage {
+                    required property DisplayPageState page
+
+                    pageState: page
+                }
+            }
+        }
+    }
+
+    Popup {
+        id: snackBar
+
+        objectName: "snackBar"
+        property alias text: snackBarText.text
+
+        x: (screen.width - width) / 2
+        y: screen.height - height - 24
+        padding: 12
+        closePolicy: Popup.NoAutoClose
+        background: Rectangle {
+            radius: 4
+            color: "#323232"
+        }
+
+        Label {
+            id: snackBarText
+
+            color: "white"
+        }
+
+        Timer {
+            id: snackBarTimer
+
+            interval: 4000
+            onTriggered: snackBar.close()
+        }
+    }
+
+    Connections {
+        target: screen.pageState
+
+        function onCurrentTabChanged() {
+            tabStrip.setCurrentIndex(screen.pageState.currentTab)
+        }
+
+        function onSnackBarRequested(text) {
+            snackBar.text = text
+            snackBar.open()
+            snackBarTimer.restart()
+        }
+    }
+}
