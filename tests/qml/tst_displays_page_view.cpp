@@ -1,0 +1,215 @@
+#include "screen_fixture.h"
+#include "services/poller_service.h"
+#include "state/display_page_state.h"
+#include "state/displays_page_state.h"
+#include "stores/remembered_keys.h"
+#include "task_wait.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
+
+using namespace quelmora;
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+
+Q_IMPORT_QML_PLUGIN(Quelmora_CorePlugin)
+Q_IMPORT_QML_PLUGIN(QuelmoraPlugin)
+
+namespace {
+
+void collectItems(QQuickItem *root, QList<QQuickItem *> &items)
+{
+    items.append(root);
+    for (QQuickItem *child : root->childItems())
+        collectItems(child, items);
+}
+
+const QByteArray threeDisplays = "[{\"id\":1,\"name\":\"Mostrador\"},{\"id\":2,\"name\":\"Cocina\"}"
+                                 ",{\"id\":3,\"name\":\"Barra\"}]";
+
+} // namespace
+
+// The displays screen as the operator sees it: the shop row, the tab strip and the pages.
+class TestDisplaysPageView : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScreenFixture> m_fixture;
+    std::unique_ptr<DisplaysPageState> m_state;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    QQuickItem *m_view = nullptr;
+
+    // Shows the screen for a signed-in user; with rememberShop, its three displays load.
+    void show(bool rememberShop)
+    {
+        m_fixture = std::make_unique<ScreenFixture>();
+        QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
+        m_fixture->appState.setUser(User{u"ana@ejemplo.com"_s, {{10, u"Centro"_s}}});
+        if (rememberShop)
+            TestSupport::waitForTask(
+                m_fixture->preferences.writeInt(RememberedKeys::savedShopId, 10));
+        m_fixture->server->setRoute("/api/v1/displays/10/get_by_shop",
+                                    ScriptedResponse::json(threeDisplays));
+        m_state = std::make_unique<DisplaysPageState>(m_fixture->context());
+
+        m_engine = std::make_unique<QQmlEngine>();
+        m_engine->addImportPath(u"qrc:/"_s);
+        QQmlComponent component(m_engine.get(), QUrl(u"qrc:/Quelmora/pages/DisplaysPage.qml"_s));
+        QObject *created = component.createWithInitialProperties(
+            {{u"pageState"_s, QVariant::fromValue(m_state.get())}});
+        QVERIFY2(created, qPrintable(component.errorString()));
+        m_view = qobject_cast<QQuickItem *>(created);
+        QVERIFY(m_view);
+        m_window = std::make_unique<QQuickWindow>();
+        m_window->resize(900, 600);
+        m_view->setParentItem(m_window->contentItem());
+        m_view->setParent(m_window.get());
+        m_view->setSize(QSizeF(900, 600));
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        if (rememberShop)
+            QTRY_COMPARE(tabButtons().size(), 3);
+    }
+
+    [[nodiscard]] QList<QQuickItem *> items() const
+    {
+        QList<QQuickItem *> all;
+        collectItems(m_window->contentItem(), all);
+        return all;
+    }
+
+    [[nodiscard]] QQuickItem *named(const QString &objectName) const
+    {
+        for (QQuickItem *item : items()) {
+            if (item->objectName() == objectName)
+                return item;
+        }
+        return nullptr;
+    }
+
+    // The strip's buttons from left to right.
+    [[nodiscard]] QList<QQuickItem *> tabButtons() const
+    {
+        QList<QQuickItem *> buttons;
+        for (QQuickItem *item : items()) {
+            if (item->inherits("QQuickTabButton"))
+                buttons.append(item);
+        }
+        std::sort(buttons.begin(), buttons.end(), [](QQuickItem *a, QQuickItem *b) {
+            return a->mapToScene({}).x() < b->mapToScene({}).x();
+        });
+        return buttons;
+    }
+
+    [[nodiscard]] QStringList tabTexts() const
+    {
+        QStringList texts;
+        for (QQuickItem *button : tabButtons())
+            texts.append(button->property("text").toString());
+        return texts;
+    }
+
+    // The view of each display's page, by display id.
+    [[nodiscard]] QHash<qint64, QQuickItem *> pageViews() const
+    {
+        QHash<qint64, QQuickItem *> views;
+        for (QQuickItem *item : items()) {
+            if (item->objectName() != u"displayPage"_s)
+                continue;
+            auto *state = item->property("pageState").value<DisplayPageState *>();
+            if (state)
+                views.insert(state->displayId(), item);
+        }
+        return views;
+    }
+
+    void click(QQuickItem *item)
+    {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
+    }
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        m_window.reset();
+        m_engine.reset();
+        m_state.reset();
+        m_fixture.reset();
+    }
+
+    void theTabsFollowTheDisplaysAndShareTheStrip()
+    {
+        show(true);
+        QCOMPARE(tabTexts(), (QStringList{u"Mostrador"_s, u"Cocina"_s, u"Barra"_s}));
+        QQuickItem *strip = named(u"displayTabs"_s);
+        QVERIFY(strip);
+        for (QQuickItem *button : tabButtons())
+            QCOMPARE(button->width(), strip->width() / 3);
+        QCOMPARE(named(u"tabAreaTitle"_s)->property("text").toString(), u"Displays"_s);
+
+        m_state->displaysState().setDisplays({{3, u"Barra"_s}, {4, u"Caja"_s}});
+        QTRY_COMPARE(tabTexts(), (QStringList{u"Barra"_s, u"Caja"_s}));
+        for (QQuickItem *button : tabButtons())
+            QCOMPARE(button->width(), strip->width() / 2);
+    }
+
+    // Every page exists at once; switching tabs only changes which one is visible.
+    void hiddenPagesKeepTheirStateWhenSwitchingTabs()
+    {
+        show(true);
+        const QHash<qint64, QQuickItem *> views = pageViews();
+        QCOMPARE(views.size(), 3);
+        QPointer<QQuickItem> first = views.value(1);
+        QVERIFY(first->isVisible());
+        QVERIFY(!views.value(2)->isVisible());
+
+        click(tabButtons().at(1));
+        QTRY_COMPARE(m_state->currentTab(), 1);
+        QTRY_VERIFY(views.value(2)->isVisible());
+        QVERIFY(!first->isVisible());
+        const auto *hiddenState = first->property("pageState").value<DisplayPageState *>();
+        QCOMPARE(hiddenState, m_state->tabs()->slotAt(0).page());
+        QVERIFY(m_state->tabs()->slotAt(0).poller()->isRunning());
+
+        click(tabButtons().at(0));
+        QTRY_VERIFY(first->isVisible());
+        QCOMPARE(pageViews().value(1), first.get());
+
+        // A reload that drops the selected last tab moves the strip to the new last one.
+        click(tabButtons().at(2));
+        QTRY_COMPARE(m_state->currentTab(), 2);
+        m_state->displaysState().setDisplays({{1, u"Mostrador"_s}, {2, u"Cocina"_s}});
+        QTRY_COMPARE(named(u"displayTabs"_s)->property("currentIndex").toInt(), 1);
+        QTRY_VERIFY(pageViews().value(2)->isVisible());
+        QCOMPARE(pageViews().value(1), first.get());
+    }
+
+    void loadingWithoutAShopShowsTheSnackBar()
+    {
+        show(false);
+        QQuickItem *load = named(u"loadDisplaysButton"_s);
+        QVERIFY(load);
+        QCOMPARE(load->property("text").toString(), u"Cargar displays"_s);
+        QVERIFY(load->isEnabled());
+        QCOMPARE(named(u"shopDropdown"_s)->property("displayText").toString(),
+                 u"Elige una tienda"_s);
+        click(load);
+        auto *snackBar = m_view->findChild<QObject *>(u"snackBar"_s);
+        QVERIFY(snackBar);
+        QTRY_VERIFY(snackBar->property("opened").toBool());
+        QCOMPARE(snackBar->property("text").toString(), u"Selecciona una tienda"_s);
+        QVERIFY(m_fixture->server->requests().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestDisplaysPageView)
+#include "tst_displays_page_view.moc"
