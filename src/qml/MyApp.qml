@@ -35,7 +35,7 @@ ApplicationWindow {
             if (login)
                 screenLoader.setSource("pages/LoginPage.qml", { pageState: login })
             else if (home)
-                screenLoader.setSource("pages/HomePlaceholderPage.qml", { pageState: home })
+                screenLoader.setSource("pages/HomePage.qml", { pageState: home })
         }
 
         Component.onCompleted: screenLoader.showCurrentScreen()

@@ -149,7 +149,7 @@ private Q_SLOTS:
         type(u"passwordField"_s, u"clave"_s);
         click(item(u"signInButton"_s));
 
-        QTRY_VERIFY(item(u"homePlaceholderPage"_s));
+        QTRY_VERIFY(item(u"homePage"_s));
         QTRY_VERIFY(!item(u"loginPage"_s));
         QCOMPARE(item(u"homeUserEmail"_s)->property("text").toString(), u"ana@servidor.com"_s);
 
@@ -158,7 +158,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_root->loadingOverlay()->content(), LoadingOverlayState::Content::None);
         click(item(u"logoutButton"_s));
         QTRY_VERIFY(item(u"loginPage"_s));
-        QTRY_VERIFY(!item(u"homePlaceholderPage"_s));
+        QTRY_VERIFY(!item(u"homePage"_s));
         QCOMPARE(textInput(u"emailField"_s)->property("text").toString(), u""_s);
     }
 

@@ -32,9 +32,9 @@ LoginPageState *AppRoot::loginPage() const
     return qobject_cast<LoginPageState *>(m_screen.data());
 }
 
-HomePlaceholderState *AppRoot::homePage() const
+HomePageState *AppRoot::homePage() const
 {
-    return qobject_cast<HomePlaceholderState *>(m_screen.data());
+    return qobject_cast<HomePageState *>(m_screen.data());
 }
 
 void AppRoot::showLoginPage()
@@ -44,7 +44,7 @@ void AppRoot::showLoginPage()
 
 void AppRoot::showHomePage()
 {
-    replaceScreen(new HomePlaceholderState(screenContext(), this));
+    replaceScreen(new HomePageState(screenContext(), {}, this));
 }
 
 void AppRoot::configLoading()

@@ -3,7 +3,7 @@
 #include "net/backend_api.h"
 #include "net/endpoint_settings.h"
 #include "net/http_client.h"
-#include "state/home_placeholder_state.h"
+#include "state/home_page_state.h"
 #include "state/loading_overlay_state.h"
 #include "state/login_page_state.h"
 #include "state/my_app_state.h"
@@ -33,7 +33,7 @@ class AppRoot : public QObject, public ScreenNavigator
     Q_PROPERTY(QString applicationTitle READ applicationTitle CONSTANT)
     // Exactly one of these is set: the screen currently shown.
     Q_PROPERTY(LoginPageState *loginPage READ loginPage NOTIFY screenChanged)
-    Q_PROPERTY(HomePlaceholderState *homePage READ homePage NOTIFY screenChanged)
+    Q_PROPERTY(HomePageState *homePage READ homePage NOTIFY screenChanged)
 
 public:
     // Trusts the extra CAs the settings were resolved with; the CA file is not read again.
@@ -51,7 +51,7 @@ public:
 
     [[nodiscard]] ScreenState *screen() const { return m_screen; }
     [[nodiscard]] LoginPageState *loginPage() const;
-    [[nodiscard]] HomePlaceholderState *homePage() const;
+    [[nodiscard]] HomePageState *homePage() const;
 
     void showLoginPage() override;
     void showHomePage() override;

@@ -17,8 +17,9 @@ using namespace quelmora;
 using namespace Qt::StringLiterals;
 using TestSupport::waitForTask;
 
-// The placeholder home screen's logout, which behaves as the home screen's will.
-class TestHomePlaceholderState : public QObject
+// The home screen's logout through the application root: the credentials go first, then the
+// screen.
+class TestHomePageLogout : public QObject
 {
     Q_OBJECT
 
@@ -30,7 +31,7 @@ private:
     std::unique_ptr<AppRoot> m_root;
 
     // A root on its home screen, signed in as ana, with both credentials remembered.
-    HomePlaceholderState &signedIn()
+    HomePageState &signedIn()
     {
         m_root = std::make_unique<AppRoot>(m_fixture->settings(), *m_preferences, *m_credentials,
                                            m_printing);
@@ -60,9 +61,9 @@ private Q_SLOTS:
 
     void showsTheSignedInEmail()
     {
-        HomePlaceholderState &home = signedIn();
+        HomePageState &home = signedIn();
         QCOMPARE(home.userEmail(), u"ana@ejemplo.com"_s);
-        QSignalSpy spy(&home, &HomePlaceholderState::userEmailChanged);
+        QSignalSpy spy(&home, &HomePageState::userEmailChanged);
         m_root->appState()->setUser(User{u"otra@ejemplo.com"_s, {}});
         QCOMPARE(spy.size(), 1);
         QCOMPARE(home.userEmail(), u"otra@ejemplo.com"_s);
@@ -70,7 +71,7 @@ private Q_SLOTS:
 
     void logoutForgetsCredentialsThenShowsLoginScreen()
     {
-        HomePlaceholderState &home = signedIn();
+        HomePageState &home = signedIn();
         QStringList order;
         m_credentials->setOnCall([&](const QString &call) {
             order << call + (m_preferences->contains(RememberedKeys::savedEmail)
@@ -100,7 +101,7 @@ private Q_SLOTS:
 
     void logoutDoesNotReplaceAScreenThatIsGone()
     {
-        HomePlaceholderState &home = signedIn();
+        HomePageState &home = signedIn();
         m_credentials->setHeld(true);
         home.logout();
         QCOMPARE(m_credentials->waitingCount(), 1);
@@ -120,5 +121,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHomePlaceholderState)
-#include "tst_home_placeholder_state.moc"
+QTEST_GUILESS_MAIN(TestHomePageLogout)
+#include "tst_home_page_logout.moc"

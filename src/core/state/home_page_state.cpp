@@ -1,0 +1,131 @@
+#include "state/home_page_state.h"
+
+#include "services/update_service.h"
+#include "state/displays_page_state.h"
+#include "state/mini_log_console_state.h"
+#include "state/my_app_state.h"
+#include "state/printer_page_state.h"
+#include "state/screen_navigator.h"
+#include "stores/credential_store.h"
+#include "stores/preferences_store.h"
+#include "stores/remembered_keys.h"
+
+#include <QCoreApplication>
+
+using namespace Qt::StringLiterals;
+
+namespace quelmora {
+
+namespace {
+
+QCoro::Task<QString> applicationVersion()
+{
+    co_return QCoreApplication::applicationVersion();
+}
+
+} // namespace
+
+HomePageState::HomePageState(ScreenContext context, VersionSource versionSource, QObject *parent)
+    : ScreenState(parent)
+    , m_context(context)
+    , m_console(new MiniLogConsoleState(this))
+{
+    connect(&m_context.appState, &MyAppState::changed, this, &HomePageState::userEmailChanged);
+    // The page goes as soon as the screen is removed, with the pollers it may own.
+    connect(this, &ScreenState::disposing, this, &HomePageState::discardPage);
+    buildPage();
+    _loadVersion(versionSource ? std::move(versionSource) : VersionSource(applicationVersion));
+}
+
+HomePageState::~HomePageState()
+{
+    discardPage();
+}
+
+QString HomePageState::userEmail() const
+{
+    return m_context.appState.hasUser() ? m_context.appState.userEmail() : u"Invitado"_s;
+}
+
+void HomePageState::selectDestination(int index)
+{
+    if (index == m_currentPage || (index != PrinterDestination && index != DisplaysDestination))
+        return;
+    discardPage();
+    m_currentPage = index;
+    buildPage();
+    Q_EMIT currentPageChanged();
+}
+
+void HomePageState::checkForUpdates()
+{
+    _checkForUpdates();
+}
+
+void HomePageState::logout()
+{
+    _logout();
+}
+
+QString HomePageState::noUpdateMessage()
+{
+    return u"No existen actualizaciones disponibles"_s;
+}
+
+void HomePageState::buildPage()
+{
+    if (m_currentPage == DisplaysDestination)
+        m_displaysPage = new DisplaysPageState(m_context, this);
+    else
+        m_printerPage = new PrinterPageState(m_context, this);
+}
+
+// Both pages are deleted once the event loop is back, so that their views go first; the
+// displays screen stops its pollers at once.
+void HomePageState::discardPage()
+{
+    if (m_displaysPage)
+        m_displaysPage->dispose();
+    if (m_printerPage)
+        m_printerPage->deleteLater();
+    m_displaysPage = nullptr;
+    m_printerPage = nullptr;
+}
+
+QCoro::Task<> HomePageState::_loadVersion(VersionSource versionSource)
+{
+    QPointer<HomePageState> self(this);
+    const QString version = co_await versionSource();
+    if (!stillShown(self))
+        co_return;
+    m_versionText = version;
+    Q_EMIT versionTextChanged();
+}
+
+QCoro::Task<> HomePageState::_checkForUpdates()
+{
+    QPointer<HomePageState> self(this);
+    const std::optional<UpdateInfo> update =
+        co_await UpdateService::checkForUpdates(m_context.backend);
+    if (!stillShown(self))
+        co_return;
+    if (update)
+        Q_EMIT updateAvailable(update->version, update->url, update->notes);
+    else
+        Q_EMIT noUpdateFound();
+}
+
+QCoro::Task<> HomePageState::_logout()
+{
+    QPointer<HomePageState> self(this);
+    const ScreenContext context = m_context;
+    // Both removals finish even when the screen goes meanwhile: logout forgets the credentials.
+    co_await context.preferences.remove(RememberedKeys::savedEmail);
+    co_await context.credentials.remove(RememberedKeys::savedPassword);
+    if (!stillShown(self))
+        co_return;
+    // The sign-in state keeps the previous user until the next sign-in replaces it.
+    context.navigator.showLoginPage();
+}
+
+} // namespace quelmora

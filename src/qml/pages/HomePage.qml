@@ -1,0 +1,232 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quelmora
+import Quelmora.Core
+
+// The signed-in operator's workspace: the navigation rail on the left, and the content area
+// with the page of the selected destination above the log console.
+Item {
+    id: home
+
+    required property HomePageState pageState
+
+    // The rail shows its labels from 600 logical pixels of width on; re-evaluated on every
+    // layout.
+    readonly property bool railExtended: home.width >= 600
+
+    objectName: "homePage"
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            id: rail
+
+            objectName: "navigationRail"
+            Layout.fillHeight: true
+            Layout.preferredWidth: home.railExtended ? 220 : 80
+            color: AppTheme.surface
+
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.topMargin: 16
+                anchors.bottomMargin: 12
+                anchors.leftMargin: 8
+                anchors.rightMargin: 8
+                spacing: 8
+
+                Label {
+                    objectName: "railUserEmail"
+                    Layout.fillWidth: true
+                    Layout.bottomMargin: 16
+                    horizontalAlignment: home.railExtended ? Text.AlignLeft : Text.AlignHCenter
+                    leftPadding: home.railExtended ? 8 : 0
+                    text: home.pageState.userEmail
+                    font.pixelSize: 12
+                    elide: Text.ElideRight
+                }
+
+                Repeater {
+                    model: [
+                        { icon: "print", label: "Impresora" },
+                        { icon: "desktop_windows", label: "Displays" }
+                    ]
+
+                    ItemDelegate {
+                        id: destination
+
+                        required property var modelData
+                        required property int index
+
+                        objectName: "railDestination" + index
+                        Layout.fillWidth: true
+                        highlighted: home.pageState.currentPage === index
+                        Accessible.name: modelData.label
+                        onClicked: home.pageState.selectDestination(index)
+
+                        contentItem: Item {
+                            implicitHeight: home.railExtended ? 32 : 52
+
+                            Label {
+                                id: destinationIcon
+
+                                x: home.railExtended ? 8 : (parent.width - width) / 2
+                                y: home.railExtended ? (parent.height - height) / 2 : 4
+                                text: destination.modelData.icon
+                                font.family: "Material Icons"
+                                font.pixelSize: 24
+                                color: destination.highlighted ? AppTheme.primary
+                                                               : AppTheme.onSurfaceVariant
+                            }
+
+                            Label {
+                                objectName: "railLabel"
+                                visible: home.railExtended
+                                anchors.left: destinationIcon.right
+                                anchors.leftMargin: 12
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: destination.modelData.label
+                                color: destination.highlighted ? AppTheme.primary
+                                                               : AppTheme.onSurface
+                            }
+                        }
+                    }
+                }
+
+                Item {
+                    Layout.fillHeight: true
+                }
+
+                ToolButton {
+                    id: menuButton
+
+                    objectName: "moreOptionsButton"
+                    Layout.alignment: home.railExtended ? Qt.AlignLeft : Qt.AlignHCenter
+                    text: "settings"
+                    font.family: "Material Icons"
+                    font.pixelSize: 24
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Más opciones"
+                    Accessible.name: "Más opciones"
+                    onClicked: optionsMenu.open()
+
+                    Menu {
+                        id: optionsMenu
+
+                        objectName: "moreOptionsMenu"
+                        y: -height
+
+                        MenuItem {
+                            objectName: "menuUpdate"
+                            // The entry's value is "update".
+                            text: "Buscar actualizaciones"
+                            onTriggered: home.pageState.checkForUpdates()
+                        }
+
+                        MenuItem {
+                            objectName: "menuLogout"
+                            // The entry's value is "logout".
+                            text: "Cerrar sesión"
+                            onTriggered: home.pageState.logout()
+                        }
+                    }
+                }
+
+                Label {
+                    objectName: "versionLabel"
+                    Layout.topMargin: 8 - parent.spacing
+                    Layout.alignment: home.railExtended ? Qt.AlignLeft : Qt.AlignHCenter
+                    leftPadding: home.railExtended ? 8 : 0
+                    text: "v" + home.pageState.versionText
+                    color: "#9E9E9E"
+                    font.pixelSize: 11
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "contentArea"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            color: AppTheme.primaryContainer
+
+            ColumnLayout {
+                anchors.fill: parent
+                spacing: 0
+
+                Loader {
+                    id: pageLoader
+
+                    objectName: "pageLoader"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+
+                    // A new page state always gets a new view.
+                    function showCurrentPage() {
+                        pageLoader.source = ""
+                        const printerPage = home.pageState.printerPage
+                        const displaysPage = home.pageState.displaysPage
+                        if (printerPage)
+                            pageLoader.setSource("PrinterPage.qml", { pageState: printerPage })
+                        else if (displaysPage)
+                            pageLoader.setSource("DisplaysPage.qml", { pageState: displaysPage })
+                    }
+
+                    Component.onCompleted: pageLoader.showCurrentPage()
+                }
+
+                Rectangle {
+                    objectName: "contentDivider"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 1
+                    color: Qt.rgba(0.62, 0.62, 0.62, 0.3)
+                }
+
+                MiniLogConsole {
+                    Layout.fillWidth: true
+                    consoleState: home.pageState.console
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: noUpdateDialog
+
+        objectName: "noUpdateDialog"
+        anchors.centerIn: parent
+        modal: true
+
+        Label {
+            text: "No existen actualizaciones disponibles"
+        }
+
+        footer: DialogButtonBox {
+            Button {
+                objectName: "noUpdateCloseButton"
+                text: "Cerrar"
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+    }
+
+    Connections {
+        target: home.pageState
+
+        function onCurrentPageChanged() {
+            pageLoader.showCurrentPage()
+        }
+
+        function onNoUpdateFound() {
+            noUpdateDialog.open()
+        }
+
+        function onUpdateAvailable(version, url, notes) {
+            UpdateDialog.showUpdateDialog(home, { version: version, url: url, notes: notes })
+        }
+    }
+}

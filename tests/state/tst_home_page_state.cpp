@@ -1,0 +1,238 @@
+#include "screen_fixture.h"
+#include "services/poller_service.h"
+#include "state/display_page_state.h"
+#include "state/displays_page_state.h"
+#include "state/home_page_state.h"
+#include "state/printer_page_state.h"
+#include "stores/remembered_keys.h"
+#include "task_wait.h"
+
+#include <QCoro/QCoroSignal>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace quelmora;
+
+namespace {
+
+const QByteArray displaysPath = "/api/v1/displays/10/get_by_shop";
+const QByteArray printingsPath = "/api/v1/displays/1/manage_printing";
+const QByteArray manifestPath = "/assets/apps/latest.json";
+
+// Hands out a version when the test says so.
+class HeldVersion : public QObject
+{
+    Q_OBJECT
+
+public:
+    HomePageState::VersionSource source()
+    {
+        return [this]() -> QCoro::Task<QString> {
+            co_return co_await qCoro(this, &HeldVersion::released);
+        };
+    }
+
+Q_SIGNALS:
+    void released(const QString &version);
+};
+
+} // namespace
+
+class TestHomePageState : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScreenFixture> m_fixture;
+    std::unique_ptr<HomePageState> m_home;
+
+    ScreenFixture &fixture() { return *m_fixture; }
+
+    // Signed in with shop 10 remembered, whose display 1 has one printing waiting.
+    void signInWithOneDisplay()
+    {
+        fixture().appState.setUser(User{u"ana@ejemplo.com"_s, {{10, u"Centro"_s}}});
+        TestSupport::waitForTask(fixture().preferences.writeInt(RememberedKeys::savedShopId, 10));
+        fixture().server->setRoute(displaysPath,
+                                   ScriptedResponse::json("[{\"id\":1,\"name\":\"Mostrador\"}]"));
+        fixture().server->setRoute(printingsPath, ScriptedResponse::json("{\"data\":[]}"));
+    }
+
+    // The displays screen once its display's page is up.
+    DisplaysPageState &openDisplays()
+    {
+        m_home->selectDestination(HomePageState::DisplaysDestination);
+        DisplaysPageState *displays = m_home->displaysPage();
+        [&] { QTRY_COMPARE(displays->tabs()->rowCount(), 1); }();
+        return *displays;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QCoreApplication::setApplicationVersion(u"1.0.0"_s); }
+
+    void init()
+    {
+        m_fixture = std::make_unique<ScreenFixture>();
+        QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
+    }
+
+    void cleanup()
+    {
+        m_home.reset();
+        m_fixture.reset();
+    }
+
+    void startsOnThePrinterPageWithoutPolling()
+    {
+        signInWithOneDisplay();
+        m_home = std::make_unique<HomePageState>(fixture().context());
+        QCOMPARE(m_home->currentPage(), 0);
+        QVERIFY(m_home->printerPage());
+        QVERIFY(!m_home->displaysPage());
+        QVERIFY(m_home->console());
+        QTest::qWait(100);
+        QCOMPARE(fixture().requestCount(displaysPath), 0);
+        QCOMPARE(m_home->userEmail(), u"ana@ejemplo.com"_s);
+    }
+
+    void nobodySignedInReadsInvitado()
+    {
+        m_home = std::make_unique<HomePageState>(fixture().context());
+        QCOMPARE(m_home->userEmail(), u"Invitado"_s);
+        QSignalSpy email(m_home.get(), &HomePageState::userEmailChanged);
+        fixture().appState.setUser(User{u"luis@ejemplo.com"_s, {}});
+        QCOMPARE(email.size(), 1);
+        QCOMPARE(m_home->userEmail(), u"luis@ejemplo.com"_s);
+    }
+
+    // Leaving the displays screen stops its pollers at once; coming back starts new ones that
+    // have sent nothing yet.
+    void switchingPagesReplacesThePageWithEverythingItOwns()
+    {
+        signInWithOneDisplay();
+        m_home = std::make_unique<HomePageState>(fixture().context());
+        QPointer<PrinterPageState> printerPage = m_home->printerPage();
+        QSignalSpy pages(m_home.get(), &HomePageState::currentPageChanged);
+
+        DisplaysPageState &displays = openDisplays();
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(m_home->currentPage(), 1);
+        QVERIFY(!m_home->printerPage());
+        QPointer<DisplaysPageState> firstDisplays = &displays;
+        QPointer<PollerService> firstPoller = displays.tabs()->slotAt(0).poller();
+        QPointer<DisplayPageState> firstPage = displays.tabs()->slotAt(0).page();
+        QVERIFY(firstPoller->isRunning());
+
+        // The same destination keeps the page shown.
+        m_home->selectDestination(HomePageState::DisplaysDestination);
+        QCOMPARE(m_home->displaysPage(), firstDisplays.get());
+        QCOMPARE(pages.size(), 1);
+
+        m_home->selectDestination(HomePageState::PrinterDestination);
+        QVERIFY(firstPoller->isReleased());
+        QVERIFY(!firstPoller->isRunning());
+        QVERIFY(m_home->printerPage());
+        QCOMPARE(m_home->currentPage(), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(firstDisplays.isNull());
+        QVERIFY(firstPage.isNull());
+        QVERIFY(firstPoller.isNull());
+        QVERIFY(printerPage.isNull());
+
+        DisplaysPageState &again = openDisplays();
+        QVERIFY(again.tabs()->slotAt(0).poller()->isRunning());
+        QVERIFY(again.tabs()->slotAt(0).page()->requestedIds().isEmpty());
+        QCOMPARE(fixture().requestCount(displaysPath), 2);
+
+        m_home->selectDestination(5);
+        QCOMPARE(m_home->currentPage(), 1);
+    }
+
+    void disposingTheScreenStopsThePollers()
+    {
+        signInWithOneDisplay();
+        m_home = std::make_unique<HomePageState>(fixture().context());
+        QPointer<PollerService> poller = openDisplays().tabs()->slotAt(0).poller();
+        QPointer<HomePageState> home(m_home.release());
+        home->dispose();
+        QVERIFY(poller->isReleased());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(home.isNull());
+        QVERIFY(poller.isNull());
+    }
+
+    void theVersionArrivesOnceAndIsDroppedWhenTheScreenIsGone()
+    {
+        HeldVersion version;
+        m_home = std::make_unique<HomePageState>(fixture().context(), version.source());
+        QCOMPARE(m_home->versionText(), QString());
+        QSignalSpy changed(m_home.get(), &HomePageState::versionTextChanged);
+        Q_EMIT version.released(u"1.4.2"_s);
+        QTRY_COMPARE(m_home->versionText(), u"1.4.2"_s);
+        QCOMPARE(changed.size(), 1);
+
+        HeldVersion late;
+        QPointer<HomePageState> gone(new HomePageState(fixture().context(), late.source()));
+        QSignalSpy lateChange(gone.get(), &HomePageState::versionTextChanged);
+        gone->dispose();
+        Q_EMIT late.released(u"9.9.9"_s);
+        QTRY_VERIFY(gone.isNull());
+        QTest::qWait(20);
+        QCOMPARE(lateChange.size(), 0);
+    }
+
+    void theUpdateCheckAnswers_data()
+    {
+        QTest::addColumn<ScriptedResponse>("manifest");
+        QTest::addColumn<bool>("newer");
+
+        QTest::newRow("newer") << ScriptedResponse::json("{\"version\":\"99.0.0\",\"url\":\"https:/"
+                                                         "/example.org/d\",\"notes\":\"Mejoras\"}")
+                               << true;
+        QTest::newRow("same or older")
+            << ScriptedResponse::json("{\"version\":\"0.0.1\",\"url\":\"u\",\"notes\":\"\"}")
+            << false;
+        QTest::newRow("no manifest") << ScriptedResponse::json("{}", 404) << false;
+    }
+
+    void theUpdateCheckAnswers()
+    {
+        QFETCH(ScriptedResponse, manifest);
+        QFETCH(bool, newer);
+        fixture().server->setRoute(manifestPath, manifest);
+        m_home = std::make_unique<HomePageState>(fixture().context());
+        QSignalSpy none(m_home.get(), &HomePageState::noUpdateFound);
+        QSignalSpy update(m_home.get(), &HomePageState::updateAvailable);
+        m_home->checkForUpdates();
+        // No spinner: the screen stays usable during the check.
+        QCOMPARE(fixture().overlay.content(), LoadingOverlayState::Content::None);
+        QTRY_COMPARE(none.size() + update.size(), 1);
+        QCOMPARE(update.size(), newer ? 1 : 0);
+        if (newer)
+            QCOMPARE(update.first().first().toString(), u"99.0.0"_s);
+        QCOMPARE(HomePageState::noUpdateMessage(), u"No existen actualizaciones disponibles"_s);
+    }
+
+    void anUpdateCheckEndingAfterTheScreenIsGoneShowsNothing()
+    {
+        ScriptedResponse held = ScriptedResponse::json("{}", 404);
+        held.holdUntilReleased = true;
+        fixture().server->setRoute(manifestPath, held);
+        QPointer<HomePageState> home(new HomePageState(fixture().context()));
+        QSignalSpy none(home.get(), &HomePageState::noUpdateFound);
+        home->checkForUpdates();
+        QTRY_COMPARE(fixture().server->heldCount(), 1);
+        home->dispose();
+        fixture().server->releaseHeld();
+        QTRY_VERIFY(home.isNull());
+        QTest::qWait(100);
+        QCOMPARE(none.size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHomePageState)
+#include "tst_home_page_state.moc"
