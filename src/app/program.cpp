@@ -1,0 +1,43 @@
+#include "program.h"
+
+#include <QGuiApplication>
+#include <QQuickStyle>
+#include <QQuickWindow>
+
+using namespace Qt::StringLiterals;
+
+namespace quelmora {
+
+Program::Program(const EndpointSettings &endpoints)
+    : m_root(endpoints, m_preferences, m_credentials, m_printing)
+{
+    // The project's QML modules are compiled in under qrc:/Quelmora.
+    m_engine.addImportPath(u"qrc:/"_s);
+}
+
+void Program::configureApplication()
+{
+    QCoreApplication::setOrganizationName(u"Quelmora"_s);
+    QCoreApplication::setApplicationName(u"quelmora-print-server"_s);
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUELMORA_VERSION));
+    QGuiApplication::setApplicationDisplayName(AppRoot::applicationTitle());
+    QQuickStyle::setStyle(u"Material"_s);
+}
+
+bool Program::load()
+{
+    m_engine.setInitialProperties({{u"appRoot"_s, QVariant::fromValue(&m_root)}});
+    m_engine.load(QUrl(u"qrc:/Quelmora/MyApp.qml"_s));
+    if (m_engine.rootObjects().isEmpty())
+        return false;
+    m_root.configLoading();
+    return true;
+}
+
+QQuickWindow *Program::window() const
+{
+    const QList<QObject *> roots = m_engine.rootObjects();
+    return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
+}
+
+} // namespace quelmora

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "net/endpoint_settings.h"
+#include "printing/cups_printing_service.h"
+#include "state/app_root.h"
+#include "stores/keychain_credential_store.h"
+#include "stores/settings_preferences_store.h"
+
+#include <QQmlApplicationEngine>
+
+class QQuickWindow;
+
+namespace quelmora {
+
+// The whole program as it runs at the counter: the remembered values in the user's settings,
+// the password in the system keyring, printing through CUPS, the root state and the root view.
+// main() runs one; the end-to-end test runs one too.
+class Program
+{
+public:
+    explicit Program(const EndpointSettings &endpoints);
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+
+    // Names, version and style of the running application; call before anything is shown.
+    static void configureApplication();
+
+    // Shows the root window with the login screen; false when the view cannot be created.
+    [[nodiscard]] bool load();
+
+    [[nodiscard]] AppRoot &root() { return m_root; }
+    [[nodiscard]] QQmlApplicationEngine &engine() { return m_engine; }
+    // The root window once loaded.
+    [[nodiscard]] QQuickWindow *window() const;
+
+private:
+    SettingsPreferencesStore m_preferences;
+    KeychainCredentialStore m_credentials;
+    CupsPrintingService m_printing;
+    AppRoot m_root;
+    // Last, so that the views go before the states they show.
+    QQmlApplicationEngine m_engine;
+};
+
+} // namespace quelmora
