@@ -151,12 +151,14 @@ private Q_SLOTS:
 
         QTRY_VERIFY(item(u"homePage"_s));
         QTRY_VERIFY(!item(u"loginPage"_s));
-        QCOMPARE(item(u"homeUserEmail"_s)->property("text").toString(), u"ana@servidor.com"_s);
+        QCOMPARE(item(u"railUserEmail"_s)->property("text").toString(), u"ana@servidor.com"_s);
 
         // The toast's box sits over the middle of the window, where the button is.
         m_root->loadingOverlay()->dismiss();
         QTRY_COMPARE(m_root->loadingOverlay()->content(), LoadingOverlayState::Content::None);
-        click(item(u"logoutButton"_s));
+        click(item(u"moreOptionsButton"_s));
+        QTRY_VERIFY(item(u"menuLogout"_s) && item(u"menuLogout"_s)->isVisible());
+        click(item(u"menuLogout"_s));
         QTRY_VERIFY(item(u"loginPage"_s));
         QTRY_VERIFY(!item(u"homePage"_s));
         QCOMPARE(textInput(u"emailField"_s)->property("text").toString(), u""_s);

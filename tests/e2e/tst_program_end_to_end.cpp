@@ -90,11 +90,24 @@ private:
         return found;
     }
 
+    // The loading overlay takes the clicks while it is up, as it does for the operator.
     void click(QQuickItem *item)
     {
         QVERIFY(item);
+        QTRY_COMPARE_WITH_TIMEOUT(m_program->root().loadingOverlay()->phase(),
+                                  LoadingOverlayState::Phase::Hidden, 20000);
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(window(), Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    // Types into a text field as the operator does, key by key.
+    void type(const QString &fieldName, const QString &text)
+    {
+        QQuickItem *field = shown(fieldName)->property("field").value<QQuickItem *>();
+        QVERIFY(field);
+        field->forceActiveFocus();
+        for (const char key : text.toLatin1())
+            QTest::keyClick(window(), key);
     }
 
     // Opens a drop-down and clicks its entry with that text.
@@ -221,8 +234,8 @@ private Q_SLOTS:
     void signsIn()
     {
         QTRY_VERIFY(shown(u"loginPage"_s));
-        shown(u"emailField"_s)->setProperty("text", email);
-        shown(u"passwordField"_s)->setProperty("text", password);
+        type(u"emailField"_s, email);
+        type(u"passwordField"_s, password);
         click(shown(u"signInButton"_s));
         QTRY_VERIFY_WITH_TIMEOUT(shown(u"homePage"_s), 20000);
         QCOMPARE(shown(u"railUserEmail"_s)->property("text").toString(), email);

@@ -23,7 +23,7 @@ MiniLogConsoleState::MiniLogConsoleState(MemoryLogOutput &output, QObject *paren
 
 int MiniLogConsoleState::panelHeight() const
 {
-    return m_collapsed ? collapsedHeight : expandedHeight;
+    return m_collapsed ? collapsedPanelHeight : expandedPanelHeight;
 }
 
 QString MiniLogConsoleState::toggleIcon() const

@@ -26,6 +26,8 @@ class MiniLogConsoleState : public QObject
     Q_PROPERTY(bool collapsed READ collapsed NOTIFY collapsedChanged)
     Q_PROPERTY(bool autoScroll READ autoScroll WRITE setAutoScroll NOTIFY autoScrollChanged)
     Q_PROPERTY(int panelHeight READ panelHeight NOTIFY collapsedChanged)
+    Q_PROPERTY(int collapsedHeight READ collapsedHeight CONSTANT)
+    Q_PROPERTY(int expandedHeight READ expandedHeight CONSTANT)
     Q_PROPERTY(QString toggleIcon READ toggleIcon NOTIFY collapsedChanged)
     Q_PROPERTY(QString toggleToolTip READ toggleToolTip NOTIFY collapsedChanged)
     Q_PROPERTY(LogLineListModel *lines READ lines CONSTANT)
@@ -39,8 +41,9 @@ class MiniLogConsoleState : public QObject
     Q_PROPERTY(QColor tickColour READ tickColour CONSTANT)
 
 public:
-    static constexpr int collapsedHeight = 26;
-    static constexpr int expandedHeight = 180;
+    // The header bar alone, and the header with the list under it.
+    static constexpr int collapsedPanelHeight = 26;
+    static constexpr int expandedPanelHeight = 180;
     static constexpr int defaultScrollDuration = 150;
 
     // Follows the process-wide memory log.
@@ -51,6 +54,8 @@ public:
     [[nodiscard]] bool collapsed() const { return m_collapsed; }
     [[nodiscard]] bool autoScroll() const { return m_autoScroll; }
     [[nodiscard]] int panelHeight() const;
+    [[nodiscard]] static int collapsedHeight() { return collapsedPanelHeight; }
+    [[nodiscard]] static int expandedHeight() { return expandedPanelHeight; }
     // Material Icons ligatures: an upward chevron while collapsed, a downward one while expanded.
     [[nodiscard]] QString toggleIcon() const;
     [[nodiscard]] QString toggleToolTip() const;

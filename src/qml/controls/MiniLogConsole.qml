@@ -1,0 +1,226 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Quelmora.Core
+
+// The collapsible log console: a header bar with its toggle, and while expanded the autoscroll
+// check box, the clear button and the program's log lines, colour-coded. Only the lines in view
+// have delegates.
+Rectangle {
+    id: panel
+
+    required property MiniLogConsoleState consoleState
+
+    objectName: "miniLogConsole"
+    implicitHeight: panel.consoleState.panelHeight
+    height: panel.consoleState.panelHeight
+    color: panel.consoleState.panelColour
+    clip: true
+
+    FontLoader {
+        source: "qrc:/fonts/MaterialIcons-Regular.ttf"
+    }
+
+    Rectangle {
+        id: header
+
+        objectName: "consoleHeader"
+        width: parent.width
+        height: panel.consoleState.collapsedHeight
+        color: panel.consoleState.headerColour
+
+        Row {
+            objectName: "consoleLeftGroup"
+            anchors.left: parent.left
+            anchors.leftMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+
+            ToolButton {
+                id: toggleButton
+
+                objectName: "consoleToggle"
+                anchors.verticalCenter: parent.verticalCenter
+                padding: 0
+                implicitWidth: implicitContentWidth
+                implicitHeight: implicitContentHeight
+                text: panel.consoleState.toggleIcon
+                font.family: "Material Icons"
+                font.pixelSize: 18
+                Material.foreground: panel.consoleState.textColour
+                ToolTip.visible: hovered
+                ToolTip.text: panel.consoleState.toggleToolTip
+                Accessible.role: Accessible.Button
+                Accessible.name: panel.consoleState.toggleToolTip
+                Accessible.onPressAction: clicked()
+                onClicked: panel.consoleState.toggleCollapsed()
+            }
+
+            Label {
+                objectName: "consoleTerminalIcon"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "terminal"
+                font.family: "Material Icons"
+                font.pixelSize: 16
+                color: panel.consoleState.accentColour
+                Accessible.ignored: true
+            }
+
+            Label {
+                objectName: "consoleTitle"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Terminal de Logs"
+                font.pixelSize: 12
+                font.weight: Font.Bold
+                color: panel.consoleState.textColour
+            }
+        }
+
+        Row {
+            objectName: "consoleRightGroup"
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !panel.consoleState.collapsed
+
+            CheckBox {
+                id: autoScrollBox
+
+                objectName: "consoleAutoScroll"
+                anchors.verticalCenter: parent.verticalCenter
+                padding: 0
+                implicitWidth: 24
+                implicitHeight: 24
+                checked: panel.consoleState.autoScroll
+                contentItem: null
+                Accessible.name: "Autoscroll"
+                onToggled: panel.consoleState.setAutoScroll(checked)
+
+                indicator: Rectangle {
+                    objectName: "consoleAutoScrollIndicator"
+                    x: (autoScrollBox.width - width) / 2
+                    y: (autoScrollBox.height - height) / 2
+                    width: 18
+                    height: 18
+                    radius: 2
+                    color: autoScrollBox.checked ? panel.consoleState.accentColour : "transparent"
+                    border.width: autoScrollBox.checked ? 0 : 2
+                    border.color: panel.consoleState.textColour
+
+                    Text {
+                        anchors.centerIn: parent
+                        visible: autoScrollBox.checked
+                        text: "check"
+                        font.family: "Material Icons"
+                        font.pixelSize: 16
+                        color: panel.consoleState.tickColour
+                    }
+                }
+            }
+
+            Item { width: 4; height: 1 }
+
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Autoscroll"
+                font.pixelSize: 11
+                color: panel.consoleState.textColour
+            }
+
+            Item { width: 12; height: 1 }
+
+            ToolButton {
+                objectName: "consoleClear"
+                anchors.verticalCenter: parent.verticalCenter
+                padding: 0
+                implicitWidth: implicitContentWidth
+                implicitHeight: implicitContentHeight
+                text: "delete_outline"
+                font.family: "Material Icons"
+                font.pixelSize: 16
+                Material.foreground: panel.consoleState.textColour
+                ToolTip.visible: hovered
+                ToolTip.text: "Limpiar consola"
+                Accessible.role: Accessible.Button
+                Accessible.name: "Limpiar consola"
+                Accessible.onPressAction: clicked()
+                onClicked: panel.consoleState.clear()
+            }
+        }
+    }
+
+    // Kept while collapsed, with its place in the lines, so that expanding shows it unmoved.
+    ListView {
+        id: lineList
+
+        objectName: "consoleLines"
+        anchors.top: header.bottom
+        width: parent.width
+        height: panel.consoleState.expandedHeight - header.height
+        visible: !panel.consoleState.collapsed
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: panel.consoleState.lines
+        ScrollBar.vertical: ScrollBar {}
+
+        delegate: Text {
+            required text
+            required property color colour
+
+            objectName: "consoleLine"
+            width: lineList.width
+            topPadding: 1
+            bottomPadding: 1
+            color: colour
+            font.family: "monospace"
+            font.pixelSize: 11
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+
+        NumberAnimation {
+            id: scrollToEnd
+
+            target: lineList
+            property: "contentY"
+            duration: panel.consoleState.scrollDuration
+            easing.type: Easing.OutCubic
+            // Rows below the view are sized by estimate until they are laid out: land on the
+            // real end once they are.
+            onFinished: lineList.positionViewAtEnd()
+        }
+
+        function scrollToBottom() {
+            scrollToEnd.stop()
+            const end = Math.max(lineList.originY,
+                                 lineList.originY + lineList.contentHeight - lineList.height)
+            scrollToEnd.from = lineList.contentY
+            scrollToEnd.to = end
+            scrollToEnd.start()
+        }
+    }
+
+    Connections {
+        target: panel.consoleState
+
+        function onScrollToEndRequested() {
+            lineList.scrollToBottom()
+        }
+
+        // A frame may not come by itself when nothing on screen changed.
+        function onScrollPendingChanged() {
+            if (panel.consoleState.scrollPending && panel.Window.window)
+                panel.Window.window.update()
+        }
+    }
+
+    // A scroll waits for the frame that shows the lines it scrolls to.
+    Connections {
+        target: panel.Window.window
+        enabled: panel.consoleState.scrollPending
+
+        function onFrameSwapped() {
+            panel.consoleState.frameDrawn()
+        }
+    }
+}
