@@ -174,6 +174,8 @@ private:
         const QString path = qEnvironmentVariable("QUELMORA_SCREENSHOT");
         if (path.isEmpty())
             return;
+        QTRY_COMPARE(m_program->root().loadingOverlay()->phase(),
+                     LoadingOverlayState::Phase::Hidden);
         QVERIFY2(window()->grabWindow().save(path), qPrintable(path));
     }
 

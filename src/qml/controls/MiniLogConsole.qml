@@ -46,6 +46,8 @@ Rectangle {
                 implicitHeight: implicitContentHeight
                 text: panel.consoleState.toggleIcon
                 font.family: "Material Icons"
+                // The icon is a ligature: the style must not turn its name to capitals.
+                font.capitalization: Font.MixedCase
                 font.pixelSize: 18
                 Material.foreground: panel.consoleState.textColour
                 ToolTip.visible: hovered
@@ -137,6 +139,8 @@ Rectangle {
                 implicitHeight: implicitContentHeight
                 text: "delete_outline"
                 font.family: "Material Icons"
+                // The icon is a ligature: the style must not turn its name to capitals.
+                font.capitalization: Font.MixedCase
                 font.pixelSize: 16
                 Material.foreground: panel.consoleState.textColour
                 ToolTip.visible: hovered

@@ -97,6 +97,8 @@ ListView {
                 anchors.centerIn: parent
                 text: "print"
                 font.family: "Material Icons"
+                // The icon is a ligature: the style must not turn its name to capitals.
+                font.capitalization: Font.MixedCase
                 font.pixelSize: 20
                 ToolTip.visible: hovered
                 ToolTip.text: "Imprimir"

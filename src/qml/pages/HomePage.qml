@@ -107,6 +107,8 @@ Item {
                     Layout.alignment: home.railExtended ? Qt.AlignLeft : Qt.AlignHCenter
                     text: "settings"
                     font.family: "Material Icons"
+                    // The icon is a ligature: the style must not turn its name to capitals.
+                    font.capitalization: Font.MixedCase
                     font.pixelSize: 24
                     ToolTip.visible: hovered
                     ToolTip.text: "Más opciones"
