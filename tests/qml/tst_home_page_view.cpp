@@ -1,0 +1,206 @@
+#include "screen_fixture.h"
+#include "state/app_theme.h"
+#include "state/home_page_state.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
+
+using namespace quelmora;
+using namespace Qt::StringLiterals;
+
+Q_IMPORT_QML_PLUGIN(Quelmora_CorePlugin)
+Q_IMPORT_QML_PLUGIN(QuelmoraPlugin)
+
+namespace {
+
+void collectItems(QQuickItem *root, QList<QQuickItem *> &items)
+{
+    items.append(root);
+    for (QQuickItem *child : root->childItems())
+        collectItems(child, items);
+}
+
+QCoro::Task<QString> fixedVersion()
+{
+    co_return u"2.3.0"_s;
+}
+
+} // namespace
+
+// The home screen as the operator sees it: the rail in its two forms, the menu, the content area.
+class TestHomePageView : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScreenFixture> m_fixture;
+    std::unique_ptr<HomePageState> m_state;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    QQuickItem *m_view = nullptr;
+
+    void show(int width, bool signedIn = true)
+    {
+        m_fixture = std::make_unique<ScreenFixture>();
+        QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
+        if (signedIn)
+            m_fixture->appState.setUser(User{u"ana@ejemplo.com"_s, {}});
+        m_state = std::make_unique<HomePageState>(m_fixture->context(), fixedVersion);
+
+        m_engine = std::make_unique<QQmlEngine>();
+        m_engine->addImportPath(u"qrc:/"_s);
+        QQmlComponent component(m_engine.get(), QUrl(u"qrc:/Quelmora/pages/HomePage.qml"_s));
+        QObject *created = component.createWithInitialProperties(
+            {{u"pageState"_s, QVariant::fromValue(m_state.get())}});
+        QVERIFY2(created, qPrintable(component.errorString()));
+        m_view = qobject_cast<QQuickItem *>(created);
+        QVERIFY(m_view);
+        m_window = std::make_unique<QQuickWindow>();
+        m_window->resize(width, 600);
+        m_view->setParentItem(m_window->contentItem());
+        m_view->setParent(m_window.get());
+        m_view->setSize(QSizeF(width, 600));
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    [[nodiscard]] QList<QQuickItem *> items() const
+    {
+        QList<QQuickItem *> all;
+        collectItems(m_window->contentItem(), all);
+        return all;
+    }
+
+    [[nodiscard]] QQuickItem *named(const QString &objectName) const
+    {
+        for (QQuickItem *item : items()) {
+            if (item->objectName() == objectName)
+                return item;
+        }
+        return nullptr;
+    }
+
+    [[nodiscard]] QList<QQuickItem *> allNamed(const QString &objectName) const
+    {
+        QList<QQuickItem *> found;
+        for (QQuickItem *item : items()) {
+            if (item->objectName() == objectName)
+                found.append(item);
+        }
+        return found;
+    }
+
+    void click(QQuickItem *item)
+    {
+        QVERIFY(item);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
+    }
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        m_window.reset();
+        m_engine.reset();
+        m_state.reset();
+        m_fixture.reset();
+    }
+
+    void theRailIsExtendedFrom600Pixels_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("extended");
+        QTest::newRow("600") << 600 << true;
+        QTest::newRow("599") << 599 << false;
+        QTest::newRow("1100") << 1100 << true;
+    }
+
+    void theRailIsExtendedFrom600Pixels()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, extended);
+        show(width);
+        QCOMPARE(m_view->property("railExtended").toBool(), extended);
+        const QList<QQuickItem *> labels = allNamed(u"railLabel"_s);
+        QCOMPARE(labels.size(), 2);
+        for (QQuickItem *label : labels)
+            QCOMPARE(label->isVisible(), extended);
+
+        // Resizing re-evaluates the form.
+        m_view->setWidth(extended ? 599 : 600);
+        QCOMPARE(m_view->property("railExtended").toBool(), !extended);
+    }
+
+    void theRailShowsUserDestinationsAndVersion()
+    {
+        show(900);
+        QCOMPARE(named(u"railUserEmail"_s)->property("text").toString(), u"ana@ejemplo.com"_s);
+        QCOMPARE(allNamed(u"railLabel"_s).first()->property("text").toString(), u"Impresora"_s);
+        QCOMPARE(allNamed(u"railLabel"_s).last()->property("text").toString(), u"Displays"_s);
+        QVERIFY(named(u"railDestination0"_s)->property("highlighted").toBool());
+        QTRY_COMPARE(named(u"versionLabel"_s)->property("text").toString(), u"v2.3.0"_s);
+        QCOMPARE(named(u"versionLabel"_s)->property("font").value<QFont>().pixelSize(), 11);
+        QVERIFY(named(u"printerPage"_s));
+
+        click(named(u"railDestination1"_s));
+        QCOMPARE(m_state->currentPage(), 1);
+        QTRY_VERIFY(named(u"displaysPage"_s));
+        QTRY_VERIFY(!named(u"printerPage"_s));
+        QVERIFY(named(u"railDestination1"_s)->property("highlighted").toBool());
+    }
+
+    void nobodySignedInReadsInvitado()
+    {
+        show(900, false);
+        QCOMPARE(named(u"railUserEmail"_s)->property("text").toString(), u"Invitado"_s);
+    }
+
+    void theMenuOffersUpdatesAndLogout()
+    {
+        show(900);
+        click(named(u"moreOptionsButton"_s));
+        QTRY_VERIFY(named(u"menuUpdate"_s) && named(u"menuUpdate"_s)->isVisible());
+        QCOMPARE(named(u"menuUpdate"_s)->property("text").toString(), u"Buscar actualizaciones"_s);
+        QCOMPARE(named(u"menuLogout"_s)->property("text").toString(), u"Cerrar sesión"_s);
+    }
+
+    void theContentAreaHoldsThePageDividerAndConsole()
+    {
+        show(900);
+        QQuickItem *content = named(u"contentArea"_s);
+        QCOMPARE(content->property("color").value<QColor>(), AppTheme().primaryContainer());
+        QQuickItem *divider = named(u"contentDivider"_s);
+        QCOMPARE(divider->height(), 1.0);
+        QCOMPARE(divider->property("color").value<QColor>().alpha(), qRound(0.3 * 255));
+        QQuickItem *console = named(u"miniLogConsole"_s);
+        QVERIFY(console);
+        QVERIFY(divider->mapToScene({}).y() < console->mapToScene({}).y());
+        QCOMPARE(console->mapToScene({}).y() + console->height(), 600.0);
+    }
+
+    void noUpdateShowsTheDialogUntilClosed()
+    {
+        show(900);
+        Q_EMIT m_state->noUpdateFound();
+        auto *dialog = m_view->findChild<QObject *>(u"noUpdateDialog"_s);
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QCOMPARE(dialog->property("title").toString(), QString());
+        bool messageShown = false;
+        for (QQuickItem *item : items())
+            messageShown = messageShown || item->property("text").toString() ==
+                                               u"No existen actualizaciones disponibles"_s;
+        QVERIFY(messageShown);
+        click(named(u"noUpdateCloseButton"_s));
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+    }
+};
+
+QTEST_MAIN(TestHomePageView)
+#include "tst_home_page_view.moc"
