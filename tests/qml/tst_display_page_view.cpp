@@ -3,12 +3,10 @@
 #include "state/display_page_state.h"
 #include "stores/remembered_keys.h"
 #include "task_wait.h"
+#include "view_harness.h"
 
 #include <QAccessible>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -24,13 +22,6 @@ Q_IMPORT_QML_PLUGIN(QuelmoraPlugin)
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void collectItems(QQuickItem *root, QList<QQuickItem *> &items)
-{
-    items.append(root);
-    for (QQuickItem *child : root->childItems())
-        collectItems(child, items);
-}
 
 QByteArray rowsJson(int count)
 {
@@ -57,9 +48,7 @@ private:
     std::unique_ptr<ScreenFixture> m_fixture;
     std::unique_ptr<PollerService> m_poller;
     std::unique_ptr<DisplayPageState> m_state;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QQuickWindow> m_window;
-    QQuickItem *m_view = nullptr;
+    ViewHarness m_harness;
 
     // Shows the page of display 7 once its poller has published rowCount printings.
     void show(int rowCount)
@@ -79,29 +68,13 @@ private:
         m_poller->stop();
         QTRY_VERIFY(m_state->selectedPrinter().has_value());
 
-        m_engine = std::make_unique<QQmlEngine>();
-        m_engine->addImportPath(u"qrc:/"_s);
-        QQmlComponent component(m_engine.get(), QUrl(u"qrc:/Quelmora/pages/DisplayPage.qml"_s));
-        QObject *created = component.createWithInitialProperties(
-            {{u"pageState"_s, QVariant::fromValue(m_state.get())}});
-        QVERIFY2(created, qPrintable(component.errorString()));
-        m_view = qobject_cast<QQuickItem *>(created);
-        QVERIFY(m_view);
-        m_window = std::make_unique<QQuickWindow>();
-        m_window->resize(800, 600);
-        m_view->setParentItem(m_window->contentItem());
-        m_view->setParent(m_window.get());
-        m_view->setSize(QSizeF(800, 600));
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY2(m_harness.show(u"pages/DisplayPage.qml"_s,
+                                {{u"pageState"_s, QVariant::fromValue(m_state.get())}},
+                                QSize(800, 600)),
+                 qPrintable(m_harness.error()));
     }
 
-    [[nodiscard]] QList<QQuickItem *> items() const
-    {
-        QList<QQuickItem *> all;
-        collectItems(m_window->contentItem(), all);
-        return all;
-    }
+    [[nodiscard]] QList<QQuickItem *> items() const { return m_harness.items(); }
 
     [[nodiscard]] QStringList visibleTexts() const
     {
@@ -127,8 +100,7 @@ private:
 private Q_SLOTS:
     void cleanup()
     {
-        m_window.reset();
-        m_engine.reset();
+        m_harness.reset();
         m_state.reset();
         m_poller.reset();
         m_fixture.reset();
@@ -163,11 +135,9 @@ private Q_SLOTS:
         QQuickItem *second = printButtons().at(1);
         QCOMPARE(QAccessible::queryAccessibleInterface(second)->text(QAccessible::Name),
                  u"Imprimir"_s);
-        const QPointF centre =
-            second->mapToScene(QPointF(second->width() / 2, second->height() / 2));
         m_fixture->server->setRoute("/admin/printings/2/print.pdf",
                                     ScriptedResponse::withBody("%PDF-1.4 dos", "application/pdf"));
-        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
+        m_harness.click(second);
         QTRY_COMPARE_WITH_TIMEOUT(m_fixture->printing.receivedJobs().size(), 1, 20000);
         QCOMPARE(m_fixture->printing.receivedJobs().first().documents.first(),
                  QByteArray("%PDF-1.4 dos"));

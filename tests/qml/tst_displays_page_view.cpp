@@ -4,11 +4,9 @@
 #include "state/displays_page_state.h"
 #include "stores/remembered_keys.h"
 #include "task_wait.h"
+#include "view_harness.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -23,13 +21,6 @@ Q_IMPORT_QML_PLUGIN(QuelmoraPlugin)
 
 namespace {
 
-void collectItems(QQuickItem *root, QList<QQuickItem *> &items)
-{
-    items.append(root);
-    for (QQuickItem *child : root->childItems())
-        collectItems(child, items);
-}
-
 const QByteArray threeDisplays = "[{\"id\":1,\"name\":\"Mostrador\"},{\"id\":2,\"name\":\"Cocina\"}"
                                  ",{\"id\":3,\"name\":\"Barra\"}]";
 
@@ -43,9 +34,7 @@ class TestDisplaysPageView : public QObject
 private:
     std::unique_ptr<ScreenFixture> m_fixture;
     std::unique_ptr<DisplaysPageState> m_state;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QQuickWindow> m_window;
-    QQuickItem *m_view = nullptr;
+    ViewHarness m_harness;
 
     // Shows the screen for a signed-in user; with rememberShop, its three displays load.
     void show(bool rememberShop)
@@ -60,40 +49,16 @@ private:
                                     ScriptedResponse::json(threeDisplays));
         m_state = std::make_unique<DisplaysPageState>(m_fixture->context());
 
-        m_engine = std::make_unique<QQmlEngine>();
-        m_engine->addImportPath(u"qrc:/"_s);
-        QQmlComponent component(m_engine.get(), QUrl(u"qrc:/Quelmora/pages/DisplaysPage.qml"_s));
-        QObject *created = component.createWithInitialProperties(
-            {{u"pageState"_s, QVariant::fromValue(m_state.get())}});
-        QVERIFY2(created, qPrintable(component.errorString()));
-        m_view = qobject_cast<QQuickItem *>(created);
-        QVERIFY(m_view);
-        m_window = std::make_unique<QQuickWindow>();
-        m_window->resize(900, 600);
-        m_view->setParentItem(m_window->contentItem());
-        m_view->setParent(m_window.get());
-        m_view->setSize(QSizeF(900, 600));
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY2(m_harness.show(u"pages/DisplaysPage.qml"_s,
+                                {{u"pageState"_s, QVariant::fromValue(m_state.get())}},
+                                QSize(900, 600)),
+                 qPrintable(m_harness.error()));
         if (rememberShop)
             QTRY_COMPARE(tabButtons().size(), 3);
     }
 
-    [[nodiscard]] QList<QQuickItem *> items() const
-    {
-        QList<QQuickItem *> all;
-        collectItems(m_window->contentItem(), all);
-        return all;
-    }
-
-    [[nodiscard]] QQuickItem *named(const QString &objectName) const
-    {
-        for (QQuickItem *item : items()) {
-            if (item->objectName() == objectName)
-                return item;
-        }
-        return nullptr;
-    }
+    [[nodiscard]] QList<QQuickItem *> items() const { return m_harness.items(); }
+    [[nodiscard]] QQuickItem *named(const QString &name) const { return m_harness.named(name); }
 
     // The strip's buttons from left to right.
     [[nodiscard]] QList<QQuickItem *> tabButtons() const
@@ -131,17 +96,12 @@ private:
         return views;
     }
 
-    void click(QQuickItem *item)
-    {
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
-    }
+    void click(QQuickItem *item) { m_harness.click(item); }
 
 private Q_SLOTS:
     void cleanup()
     {
-        m_window.reset();
-        m_engine.reset();
+        m_harness.reset();
         m_state.reset();
         m_fixture.reset();
     }
@@ -203,7 +163,7 @@ private Q_SLOTS:
         QCOMPARE(named(u"shopDropdown"_s)->property("displayText").toString(),
                  u"Elige una tienda"_s);
         click(load);
-        auto *snackBar = m_view->findChild<QObject *>(u"snackBar"_s);
+        auto *snackBar = m_harness.view()->findChild<QObject *>(u"snackBar"_s);
         QVERIFY(snackBar);
         QTRY_VERIFY(snackBar->property("opened").toBool());
         QCOMPARE(snackBar->property("text").toString(), u"Selecciona una tienda"_s);

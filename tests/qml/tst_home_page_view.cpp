@@ -1,11 +1,9 @@
 #include "screen_fixture.h"
 #include "state/app_theme.h"
 #include "state/home_page_state.h"
+#include "view_harness.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -18,13 +16,6 @@ Q_IMPORT_QML_PLUGIN(Quelmora_CorePlugin)
 Q_IMPORT_QML_PLUGIN(QuelmoraPlugin)
 
 namespace {
-
-void collectItems(QQuickItem *root, QList<QQuickItem *> &items)
-{
-    items.append(root);
-    for (QQuickItem *child : root->childItems())
-        collectItems(child, items);
-}
 
 QCoro::Task<QString> fixedVersion()
 {
@@ -41,8 +32,7 @@ class TestHomePageView : public QObject
 private:
     std::unique_ptr<ScreenFixture> m_fixture;
     std::unique_ptr<HomePageState> m_state;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QQuickWindow> m_window;
+    ViewHarness m_harness;
     QQuickItem *m_view = nullptr;
 
     void show(int width, bool signedIn = true)
@@ -53,61 +43,25 @@ private:
             m_fixture->appState.setUser(User{u"ana@ejemplo.com"_s, {}});
         m_state = std::make_unique<HomePageState>(m_fixture->context(), fixedVersion);
 
-        m_engine = std::make_unique<QQmlEngine>();
-        m_engine->addImportPath(u"qrc:/"_s);
-        QQmlComponent component(m_engine.get(), QUrl(u"qrc:/Quelmora/pages/HomePage.qml"_s));
-        QObject *created = component.createWithInitialProperties(
-            {{u"pageState"_s, QVariant::fromValue(m_state.get())}});
-        QVERIFY2(created, qPrintable(component.errorString()));
-        m_view = qobject_cast<QQuickItem *>(created);
-        QVERIFY(m_view);
-        m_window = std::make_unique<QQuickWindow>();
-        m_window->resize(width, 600);
-        m_view->setParentItem(m_window->contentItem());
-        m_view->setParent(m_window.get());
-        m_view->setSize(QSizeF(width, 600));
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY2(m_harness.show(u"pages/HomePage.qml"_s,
+                                {{u"pageState"_s, QVariant::fromValue(m_state.get())}},
+                                QSize(width, 600)),
+                 qPrintable(m_harness.error()));
+        m_view = m_harness.view();
     }
 
-    [[nodiscard]] QList<QQuickItem *> items() const
+    [[nodiscard]] QList<QQuickItem *> items() const { return m_harness.items(); }
+    [[nodiscard]] QQuickItem *named(const QString &name) const { return m_harness.named(name); }
+    [[nodiscard]] QList<QQuickItem *> allNamed(const QString &name) const
     {
-        QList<QQuickItem *> all;
-        collectItems(m_window->contentItem(), all);
-        return all;
+        return m_harness.allNamed(name);
     }
-
-    [[nodiscard]] QQuickItem *named(const QString &objectName) const
-    {
-        for (QQuickItem *item : items()) {
-            if (item->objectName() == objectName)
-                return item;
-        }
-        return nullptr;
-    }
-
-    [[nodiscard]] QList<QQuickItem *> allNamed(const QString &objectName) const
-    {
-        QList<QQuickItem *> found;
-        for (QQuickItem *item : items()) {
-            if (item->objectName() == objectName)
-                found.append(item);
-        }
-        return found;
-    }
-
-    void click(QQuickItem *item)
-    {
-        QVERIFY(item);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
-    }
+    void click(QQuickItem *item) { m_harness.click(item); }
 
 private Q_SLOTS:
     void cleanup()
     {
-        m_window.reset();
-        m_engine.reset();
+        m_harness.reset();
         m_state.reset();
         m_fixture.reset();
     }

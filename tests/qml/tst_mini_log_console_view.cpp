@@ -1,13 +1,11 @@
 #include "logging/logger.h"
 #include "logging/memory_log_output.h"
 #include "state/mini_log_console_state.h"
+#include "view_harness.h"
 
 #include <QAccessible>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
-#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -24,13 +22,6 @@ namespace {
 
 const QColor white70 = QColor::fromRgba(0xB3FFFFFF);
 const QColor green = QColor::fromRgba(0xFF69F0AE);
-
-void collectItems(QQuickItem *root, QList<QQuickItem *> &items)
-{
-    items.append(root);
-    for (QQuickItem *child : root->childItems())
-        collectItems(child, items);
-}
 
 QStringList numberedLines(int count)
 {
@@ -52,8 +43,7 @@ private:
     std::shared_ptr<MemoryLogOutput> m_output;
     std::unique_ptr<Logger> m_logger;
     std::unique_ptr<MiniLogConsoleState> m_state;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QQuickWindow> m_window;
+    ViewHarness m_harness;
     QQuickItem *m_view = nullptr;
 
     // Stores lines in the memory log as one record would, and waits for its snapshot.
@@ -75,39 +65,16 @@ private:
     {
         m_state = std::make_unique<MiniLogConsoleState>(*m_output);
         m_state->setScrollDuration(30);
-        m_engine = std::make_unique<QQmlEngine>();
-        m_engine->addImportPath(u"qrc:/"_s);
-        QQmlComponent component(m_engine.get(),
-                                QUrl(u"qrc:/Quelmora/controls/MiniLogConsole.qml"_s));
-        QObject *created = component.createWithInitialProperties(
-            {{u"consoleState"_s, QVariant::fromValue(m_state.get())}});
-        QVERIFY2(created, qPrintable(component.errorString()));
-        m_view = qobject_cast<QQuickItem *>(created);
-        QVERIFY(m_view);
-        m_window = std::make_unique<QQuickWindow>();
-        m_window->resize(600, 300);
-        m_view->setParentItem(m_window->contentItem());
-        m_view->setParent(m_window.get());
+        QVERIFY2(m_harness.show(u"controls/MiniLogConsole.qml"_s,
+                                {{u"consoleState"_s, QVariant::fromValue(m_state.get())}},
+                                QSize(600, 300), false),
+                 qPrintable(m_harness.error()));
+        m_view = m_harness.view();
         m_view->setWidth(600);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
 
-    [[nodiscard]] QList<QQuickItem *> items() const
-    {
-        QList<QQuickItem *> all;
-        collectItems(m_window->contentItem(), all);
-        return all;
-    }
-
-    [[nodiscard]] QQuickItem *item(const QString &objectName) const
-    {
-        for (QQuickItem *candidate : items()) {
-            if (candidate->objectName() == objectName)
-                return candidate;
-        }
-        return nullptr;
-    }
+    [[nodiscard]] QList<QQuickItem *> items() const { return m_harness.items(); }
+    [[nodiscard]] QQuickItem *item(const QString &name) const { return m_harness.named(name); }
 
     [[nodiscard]] QQuickItem *list() const { return item(u"consoleLines"_s); }
 
@@ -151,8 +118,7 @@ private:
     {
         QVERIFY(target);
         QVERIFY(target->isVisible());
-        const QPointF centre = target->mapToScene(QPointF(target->width(), target->height()) / 2);
-        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
+        m_harness.click(target);
     }
 
     // The line at the top of the list's view.
@@ -179,8 +145,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_window.reset();
-        m_engine.reset();
+        m_harness.reset();
         m_state.reset();
         m_logger.reset();
         m_output.reset();

@@ -1,13 +1,11 @@
 #include "printing/memory_printing_service.h"
 #include "state/printer_dropdown_state.h"
 #include "stores/memory_preferences_store.h"
+#include "view_harness.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickStyle>
-#include <QQuickWindow>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -30,14 +28,6 @@ const QList<PrinterEntry> printers{
     {u"ipp://localhost/printers/Barra"_s, u"Barra"_s},
 };
 
-// Every item under root, the popups' items included once they are open.
-void collectItems(QQuickItem *root, QList<QQuickItem *> &items)
-{
-    items.append(root);
-    for (QQuickItem *child : root->childItems())
-        collectItems(child, items);
-}
-
 } // namespace
 
 // The printer selector's view over a real state with a printing service and store in memory.
@@ -48,8 +38,7 @@ class TestPrinterDropdownView : public QObject
 private:
     std::unique_ptr<MemoryPrintingService> m_printing;
     std::unique_ptr<MemoryPreferencesStore> m_preferences;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QQuickWindow> m_window;
+    ViewHarness m_harness;
     std::unique_ptr<PrinterDropdownState> m_state;
     QQuickItem *m_view = nullptr;
     QStringList m_reports;
@@ -60,21 +49,11 @@ private:
             *m_printing, *m_preferences, key, [this](std::optional<PrinterEntry> chosen) {
                 m_reports.append(chosen ? chosen->name : u"<none>"_s);
             });
-        m_engine = std::make_unique<QQmlEngine>();
-        m_engine->addImportPath(u"qrc:/"_s);
-        QQmlComponent component(m_engine.get(),
-                                QUrl(u"qrc:/Quelmora/controls/PrinterDropdown.qml"_s));
-        QObject *created = component.createWithInitialProperties(
-            {{u"state"_s, QVariant::fromValue(m_state.get())}});
-        QVERIFY2(created, qPrintable(component.errorString()));
-        m_view = qobject_cast<QQuickItem *>(created);
-        QVERIFY(m_view);
-        m_window = std::make_unique<QQuickWindow>();
-        m_window->resize(400, 400);
-        m_view->setParentItem(m_window->contentItem());
-        m_view->setParent(m_window.get());
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY2(m_harness.show(u"controls/PrinterDropdown.qml"_s,
+                                {{u"state"_s, QVariant::fromValue(m_state.get())}}, QSize(400, 400),
+                                false),
+                 qPrintable(m_harness.error()));
+        m_view = m_harness.view();
     }
 
     [[nodiscard]] QStringList shownTexts() const
@@ -96,11 +75,7 @@ private:
         return QQmlProperty(m_view, u"Accessible.name"_s, qmlContext(m_view)).read().toString();
     }
 
-    void click(QQuickItem *target)
-    {
-        const QPointF centre = target->mapToScene(QPointF(target->width(), target->height()) / 2);
-        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
-    }
+    void click(QQuickItem *target) { m_harness.click(target); }
 
     // Opens the menu with a click and clicks the entry with that text.
     void pick(const QString &text)
@@ -109,8 +84,7 @@ private:
         QObject *popup = m_view->property("popup").value<QObject *>();
         QVERIFY(popup);
         QTRY_VERIFY(popup->property("opened").toBool());
-        QList<QQuickItem *> items;
-        collectItems(m_window->contentItem(), items);
+        const QList<QQuickItem *> items = m_harness.items();
         QQuickItem *entry = nullptr;
         for (QQuickItem *item : std::as_const(items)) {
             if (item->inherits("QQuickAbstractButton") && item->isVisible() &&
@@ -135,8 +109,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_window.reset();
-        m_engine.reset();
+        m_harness.reset();
         m_state.reset();
         m_view = nullptr;
     }
@@ -199,7 +172,7 @@ private Q_SLOTS:
     {
         show();
         m_view->forceActiveFocus();
-        QTest::keyClick(m_window.get(), Qt::Key_Down);
+        QTest::keyClick(m_harness.window(), Qt::Key_Down);
         QCOMPARE(m_state->currentIndex(), 1);
         QCOMPARE(m_reports, QStringList{u"Caja"_s});
         QCOMPARE(currentText(), u"Caja"_s);

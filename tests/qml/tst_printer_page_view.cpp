@@ -2,12 +2,10 @@
 #include "state/printer_page_state.h"
 #include "stores/remembered_keys.h"
 #include "task_wait.h"
+#include "view_harness.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
-#include <QQuickWindow>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -24,13 +22,6 @@ namespace {
 const PrinterEntry caja{u"ipp://localhost/printers/Caja"_s, u"Caja"_s};
 const PrinterEntry cocina{u"ipp://localhost/printers/Cocina"_s, u"Cocina"_s};
 
-void collectItems(QQuickItem *root, QList<QQuickItem *> &items)
-{
-    items.append(root);
-    for (QQuickItem *child : root->childItems())
-        collectItems(child, items);
-}
-
 } // namespace
 
 // The printer test page as the operator sees it: the selector over the button, in the middle of
@@ -42,8 +33,7 @@ class TestPrinterPageView : public QObject
 private:
     std::unique_ptr<ScreenFixture> m_fixture;
     std::unique_ptr<PrinterPageState> m_state;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QQuickWindow> m_window;
+    ViewHarness m_harness;
     QQuickItem *m_view = nullptr;
 
     void show()
@@ -54,39 +44,15 @@ private:
         m_state = std::make_unique<PrinterPageState>(m_fixture->context());
         QTRY_COMPARE(m_state->selectedPrinter(), std::optional(cocina));
 
-        m_engine = std::make_unique<QQmlEngine>();
-        m_engine->addImportPath(u"qrc:/"_s);
-        QQmlComponent component(m_engine.get(), QUrl(u"qrc:/Quelmora/pages/PrinterPage.qml"_s));
-        QObject *created = component.createWithInitialProperties(
-            {{u"pageState"_s, QVariant::fromValue(m_state.get())}});
-        QVERIFY2(created, qPrintable(component.errorString()));
-        m_view = qobject_cast<QQuickItem *>(created);
-        QVERIFY(m_view);
-        m_window = std::make_unique<QQuickWindow>();
-        m_window->resize(800, 600);
-        m_view->setParentItem(m_window->contentItem());
-        m_view->setParent(m_window.get());
-        m_view->setSize(QSizeF(800, 600));
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY2(m_harness.show(u"pages/PrinterPage.qml"_s,
+                                {{u"pageState"_s, QVariant::fromValue(m_state.get())}},
+                                QSize(800, 600)),
+                 qPrintable(m_harness.error()));
+        m_view = m_harness.view();
     }
 
-    [[nodiscard]] QQuickItem *item(const QString &objectName) const
-    {
-        QList<QQuickItem *> all;
-        collectItems(m_window->contentItem(), all);
-        for (QQuickItem *candidate : std::as_const(all)) {
-            if (candidate->objectName() == objectName)
-                return candidate;
-        }
-        return nullptr;
-    }
-
-    void click(QQuickItem *target)
-    {
-        const QPointF centre = target->mapToScene(QPointF(target->width(), target->height()) / 2);
-        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
-    }
+    [[nodiscard]] QQuickItem *item(const QString &name) const { return m_harness.named(name); }
+    void click(QQuickItem *target) { m_harness.click(target); }
 
 private Q_SLOTS:
     void initTestCase() { QQuickStyle::setStyle(u"Material"_s); }
@@ -100,8 +66,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_window.reset();
-        m_engine.reset();
+        m_harness.reset();
         m_state.reset();
         m_fixture.reset();
         m_view = nullptr;
