@@ -50,8 +50,8 @@ private:
                 m_reports.append(chosen ? chosen->name : u"<none>"_s);
             });
         QVERIFY2(m_harness.show(u"controls/PrinterDropdown.qml"_s,
-                                {{u"state"_s, QVariant::fromValue(m_state.get())}}, QSize(400, 400),
-                                false),
+                                {{u"dropdownState"_s, QVariant::fromValue(m_state.get())}},
+                                QSize(400, 400), false),
                  qPrintable(m_harness.error()));
         m_view = m_harness.view();
     }

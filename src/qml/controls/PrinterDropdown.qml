@@ -8,15 +8,14 @@ import Quelmora.Core
 ComboBox {
     id: control
 
-    // Shadows Item's state name; this control has no states of its own.
-    required property PrinterDropdownState state
+    required property PrinterDropdownState dropdownState
 
     objectName: "printerDropdown"
     width: 300
-    model: control.state.labels
-    currentIndex: control.state.currentIndex
-    displayText: control.currentIndex < 0 ? control.state.placeholderText
+    model: control.dropdownState.labels
+    currentIndex: control.dropdownState.currentIndex
+    displayText: control.currentIndex < 0 ? control.dropdownState.placeholderText
                                           : control.currentText
     Accessible.name: control.displayText
-    onActivated: index => control.state.choose(index)
+    onActivated: index => control.dropdownState.choose(index)
 }

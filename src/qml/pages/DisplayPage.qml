@@ -28,7 +28,7 @@ ListView {
 
         PrinterDropdown {
             anchors.horizontalCenter: parent.horizontalCenter
-            state: page.pageState.printerDropdown
+            dropdownState: page.pageState.printerDropdown
         }
 
         Row {

@@ -19,7 +19,7 @@ Item {
 
         PrinterDropdown {
             anchors.horizontalCenter: parent.horizontalCenter
-            state: page.pageState.printerDropdown
+            dropdownState: page.pageState.printerDropdown
         }
 
         Item { width: 1; height: 20 }
