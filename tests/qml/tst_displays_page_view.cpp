@@ -153,6 +153,45 @@ private Q_SLOTS:
         QCOMPARE(pageViews().value(1), first.get());
     }
 
+    void aReloadKeepsTheSelectedPositionInStripAndBody_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QList<qint64>>("reloaded");
+        QTest::addColumn<int>("expected");
+
+        using Ids = QList<qint64>;
+        QTest::newRow("reordered") << 2 << Ids{3, 1, 2} << 2;
+        QTest::newRow("moved down") << 0 << Ids{2, 3, 1} << 0;
+        QTest::newRow("one before the selected gone") << 1 << Ids{2, 3} << 1;
+        QTest::newRow("one inserted before") << 1 << Ids{4, 1, 2, 3} << 1;
+        QTest::newRow("selected last gone") << 2 << Ids{1, 2} << 1;
+    }
+
+    // The strip and the body show the same tab: the one at the position the state keeps.
+    void aReloadKeepsTheSelectedPositionInStripAndBody()
+    {
+        QFETCH(int, selected);
+        QFETCH(QList<qint64>, reloaded);
+        QFETCH(int, expected);
+
+        show(true);
+        click(tabButtons().at(selected));
+        QTRY_COMPARE(m_state->currentTab(), selected);
+        QList<quelmora::Display> displays;
+        for (qint64 id : reloaded)
+            displays.append({id, u"Display %1"_s.arg(id)});
+        m_state->displaysState().setDisplays(displays);
+
+        QCOMPARE(m_state->currentTab(), expected);
+        QTRY_COMPARE(named(u"displayTabs"_s)->property("currentIndex").toInt(), expected);
+        const qint64 selectedId = reloaded.at(expected);
+        QTRY_VERIFY(pageViews().value(selectedId) && pageViews().value(selectedId)->isVisible());
+        const QHash<qint64, QQuickItem *> views = pageViews();
+        QCOMPARE(views.size(), reloaded.size());
+        for (auto it = views.cbegin(); it != views.cend(); ++it)
+            QCOMPARE(it.value()->isVisible(), it.key() == selectedId);
+    }
+
     void loadingWithoutAShopShowsTheSnackBar()
     {
         show(false);

@@ -105,7 +105,8 @@ private:
         rememberShop(centro.id);
         serveDisplays(centro.id, displaysOf(ids));
         makeScreen(pollInterval);
-        // The remembered shop is restored after the screen set its poll interval.
+        // The displays arrive from the backend after the screen has its poll interval, so
+        // their pollers get it.
         QTRY_COMPARE(tabs().rowCount(), int(ids.size()));
     }
 
@@ -333,7 +334,8 @@ private Q_SLOTS:
         serveDisplays(centro.id, displaysOf({1, 2}));
         // Runs right after the screen has reconciled its tabs.
         bool releasedAtOnce = false;
-        connect(&m_screen->displaysState(), &DisplaysState::displaysChanged, this,
+        QObject context;
+        connect(&m_screen->displaysState(), &DisplaysState::displaysChanged, &context,
                 [&] { releasedAtOnce = lost.poller && lost.poller->isReleased(); });
         m_screen->loadDisplays();
         QTRY_COMPARE(tabIds(), (QList<qint64>{1, 2}));
@@ -348,7 +350,8 @@ private Q_SLOTS:
         makeLoadedScreen({1});
         serveDisplays(centro.id, {});
         bool toastShown = false;
-        connect(&fixture().overlay, &LoadingOverlayState::contentChanged, this, [&] {
+        QObject context;
+        connect(&fixture().overlay, &LoadingOverlayState::contentChanged, &context, [&] {
             toastShown =
                 toastShown || fixture().overlay.content() == LoadingOverlayState::Content::Error;
         });

@@ -52,9 +52,9 @@ Item {
 
             objectName: "displayTabs"
             Layout.fillWidth: true
-            // A pressed tab replaces this binding; the state's changes are applied below.
+            // The strip moves its own index when tabs move or go; the state's selection is
+            // applied again after every change (below), and only a pressed tab changes it.
             currentIndex: screen.pageState.currentTab
-            onCurrentIndexChanged: screen.pageState.currentTab = currentIndex
             // The tabs always fit: they share the strip's width, so there is nothing to flick.
             Component.onCompleted: contentItem.interactive = false
 
@@ -63,25 +63,31 @@ Item {
 
                 TabButton {
                     required property string name
+                    required property int index
 
                     width: tabStrip.width / Math.max(1, tabStrip.count)
                     text: name
+                    onClicked: screen.pageState.currentTab = index
                 }
             }
         }
 
-        StackLayout {
+        // Every page lives here at once; only the selected tab's is visible. Visibility follows
+        // each delegate's index, which stays right when tabs move.
+        Item {
             objectName: "displayPages"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            currentIndex: screen.pageState.currentTab
 
             Repeater {
                 model: screen.pageState.tabs
 
                 DisplayPage {
                     required property DisplayPageState page
+                    required property int index
 
+                    anchors.fill: parent
+                    visible: index === screen.pageState.currentTab
                     pageState: page
                 }
             }
