@@ -7,12 +7,11 @@
 #include "printing/direct_print_job.h"
 
 #include <QCoro/QCoroTask>
-#include <QGuiApplication>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryFile>
 #include <benchmark/benchmark.h>
+
+#include "paused_queue.h"
 
 #include <optional>
 
@@ -22,26 +21,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString queue = u"QuelmoraTestPaused"_s;
-
-QByteArray ticket()
-{
-    static const QByteArray pdf = [] {
-        QByteArray bytes;
-        QTemporaryFile file;
-        if (!file.open())
-            return bytes;
-        {
-            QPdfWriter writer(file.fileName());
-            writer.setPageSize(QPageSize(QPageSize::A4));
-            QPainter painter(&writer);
-            painter.drawText(QPointF(100, 100), u"Pedido #100234 · S/ 12,50"_s);
-        }
-        file.seek(0);
-        return file.readAll();
-    }();
-    return pdf;
-}
+const QString &queue = PausedQueue::name;
 
 QCoro::Task<std::optional<QString>> submitOnce(CupsPrintingService &service)
 {
@@ -49,16 +29,11 @@ QCoro::Task<std::optional<QString>> submitOnce(CupsPrintingService &service)
     job.printerUrl = queue;
     job.jobName = u"Document"_s;
     job.pageFormat = PageFormat::a4(2.0);
-    job.producer = DirectPrintJob::fixedDocument(ticket());
+    job.producer = DirectPrintJob::fixedDocument(PausedQueue::ticket());
     const auto outcome = co_await service.directPrint(std::move(job));
     if (!outcome.isOk())
         co_return outcome.failure().description();
     co_return std::nullopt;
-}
-
-void cancelQueuedJobs()
-{
-    QProcess::execute(u"cancel"_s, {u"-a"_s, queue});
 }
 
 void submitThroughService(benchmark::State &state)
@@ -72,13 +47,13 @@ void submitThroughService(benchmark::State &state)
             break;
         }
     }
-    cancelQueuedJobs();
+    PausedQueue::cancelQueuedJobs();
 }
 
 void submitWithLp(benchmark::State &state)
 {
     QTemporaryFile file;
-    if (!file.open() || file.write(ticket()) <= 0 || !file.flush()) {
+    if (!file.open() || file.write(PausedQueue::ticket()) <= 0 || !file.flush()) {
         state.SkipWithError("no ticket file");
         return;
     }
@@ -91,7 +66,7 @@ void submitWithLp(benchmark::State &state)
             break;
         }
     }
-    cancelQueuedJobs();
+    PausedQueue::cancelQueuedJobs();
 }
 
 } // namespace
@@ -101,14 +76,5 @@ BENCHMARK(submitWithLp)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 int main(int argc, char **argv)
 {
-    // The ticket is drawn with fonts, which need a (headless) GUI application.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("CUPS_SERVER"))
-        qWarning("CUPS_SERVER is not set: run this under tools/with-cups");
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return PausedQueue::runBenchmarks(argc, argv);
 }

@@ -17,13 +17,12 @@
 #include <QCoro/QCoroProcess>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <benchmark/benchmark.h>
+
+#include "paused_queue.h"
 
 #include <memory>
 #include <optional>
@@ -34,28 +33,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString queue = u"QuelmoraTestPaused"_s;
+const QString &queue = PausedQueue::name;
 constexpr qint64 printingId = 100234;
 const QByteArray ticketPath = "/admin/printings/100234/print.pdf";
-
-QByteArray ticket()
-{
-    static const QByteArray pdf = [] {
-        QByteArray bytes;
-        QTemporaryFile file;
-        if (!file.open())
-            return bytes;
-        {
-            QPdfWriter writer(file.fileName());
-            writer.setPageSize(QPageSize(QPageSize::A4));
-            QPainter painter(&writer);
-            painter.drawText(QPointF(100, 100), u"Pedido #100234 · S/ 12,50"_s);
-        }
-        file.seek(0);
-        return file.readAll();
-    }();
-    return pdf;
-}
 
 // The admin site serving the ticket, and the program's connection to it.
 struct AdminSite
@@ -63,7 +43,7 @@ struct AdminSite
     // The ticket is drawn here, on the GUI thread, and only served from the server's thread.
     AdminSite()
         : server(TestCertificates::instance().trustedServer(),
-                 [pdf = ticket()](TestHttpsServer &site) {
+                 [pdf = PausedQueue::ticket()](TestHttpsServer &site) {
                      site.setRoute(ticketPath, ScriptedResponse::withBody(pdf, "application/pdf"));
                  })
     {
@@ -90,11 +70,6 @@ struct Split
 double elapsedMs(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
-}
-
-void cancelQueuedJobs()
-{
-    QProcess::execute(u"cancel"_s, {u"-a"_s, queue});
 }
 
 // The two steps of the display page's ticket request, with the job it hands to the service.
@@ -200,7 +175,7 @@ void ticketThroughProduct(benchmark::State &state)
         }
     }
     reportSplit(state, split);
-    cancelQueuedJobs();
+    PausedQueue::cancelQueuedJobs();
 }
 
 void ticketWithCurlAndLp(benchmark::State &state)
@@ -223,7 +198,7 @@ void ticketWithCurlAndLp(benchmark::State &state)
         }
     }
     reportSplit(state, split);
-    cancelQueuedJobs();
+    PausedQueue::cancelQueuedJobs();
 }
 
 } // namespace
@@ -233,14 +208,5 @@ BENCHMARK(ticketWithCurlAndLp)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 int main(int argc, char **argv)
 {
-    // The ticket is drawn with fonts, which need a (headless) GUI application.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("CUPS_SERVER"))
-        qWarning("CUPS_SERVER is not set: run this under tools/with-cups");
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return PausedQueue::runBenchmarks(argc, argv);
 }
