@@ -106,8 +106,23 @@ private:
         QQuickItem *field = shown(fieldName)->property("field").value<QQuickItem *>();
         QVERIFY(field);
         field->forceActiveFocus();
+        QTRY_VERIFY(field->hasActiveFocus());
         for (const char key : text.toLatin1())
             QTest::keyClick(window(), key);
+        QTRY_COMPARE(field->property("text").toString(), text);
+    }
+
+    // What the login screen shows, for a sign-in that does not lead home.
+    [[nodiscard]] QString signInState() const
+    {
+        QQuickItem *login = shown(u"loginPage"_s);
+        if (!login)
+            return u"no login screen shown"_s;
+        const auto *state = login->property("pageState").value<QObject *>();
+        return u"e-mail \"%1\", message \"%2\" / \"%3\", overlay \"%4\""_s.arg(
+            state->property("email").toString(), state->property("emailMessage").toString(),
+            state->property("passwordMessage").toString(),
+            m_program->root().loadingOverlay()->text());
     }
 
     // Opens a drop-down and clicks its entry with that text.
@@ -224,6 +239,8 @@ private Q_SLOTS:
         m_program = std::make_unique<Program>(endpoints);
         QVERIFY(m_program->load());
         QVERIFY(QTest::qWaitForWindowExposed(window()));
+        window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
     }
 
     void cleanupTestCase()
@@ -236,10 +253,18 @@ private Q_SLOTS:
     void signsIn()
     {
         QTRY_VERIFY(shown(u"loginPage"_s));
+        // The screen fills the fields from the remembered credentials first (none here); typing
+        // before that read has come back would be overwritten.
+        QTRY_VERIFY_WITH_TIMEOUT(shown(u"loginPage"_s)
+                                     ->property("pageState")
+                                     .value<QObject *>()
+                                     ->property("credentialsLoaded")
+                                     .toBool(),
+                                 20000);
         type(u"emailField"_s, email);
         type(u"passwordField"_s, password);
         click(shown(u"signInButton"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(shown(u"homePage"_s), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(shown(u"homePage"_s), qPrintable(signInState()), 20000);
         QCOMPARE(shown(u"railUserEmail"_s)->property("text").toString(), email);
         // The first page is the printer test page: nothing polls yet.
         QVERIFY(!shown(u"displaysPage"_s));

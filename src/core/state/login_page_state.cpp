@@ -81,6 +81,7 @@ QCoro::Task<> LoginPageState::_loadCredentials()
         co_return;
     m_email = email.value_or(QString());
     m_password = password.value_or(QString());
+    m_credentialsLoaded = true;
     Q_EMIT fieldsChanged();
     _tryToLogin();
 }

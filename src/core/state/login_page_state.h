@@ -26,6 +26,7 @@ class LoginPageState : public ScreenState
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY fieldsChanged)
     Q_PROPERTY(QString emailMessage READ emailMessage NOTIFY messagesChanged)
     Q_PROPERTY(QString passwordMessage READ passwordMessage NOTIFY messagesChanged)
+    Q_PROPERTY(bool credentialsLoaded READ credentialsLoaded NOTIFY fieldsChanged)
 
 public:
     explicit LoginPageState(ScreenContext context, QObject *parent = nullptr);
@@ -37,6 +38,8 @@ public:
 
     // The messages under the fields from the last submission; empty when the field passed.
     [[nodiscard]] QString emailMessage() const { return m_emailMessage; }
+    // Whether the remembered credentials have been read into the fields (none counts).
+    [[nodiscard]] bool credentialsLoaded() const { return m_credentialsLoaded; }
     [[nodiscard]] QString passwordMessage() const { return m_passwordMessage; }
 
     // What a submission says about each field; empty when the field is valid.
@@ -75,6 +78,7 @@ private:
     QString m_emailMessage;
     QString m_passwordMessage;
     bool m_updateCheckStarted = false;
+    bool m_credentialsLoaded = false;
 };
 
 } // namespace quelmora
