@@ -25,7 +25,6 @@ void DisplayTabListModel::reconcile(const QList<Display> &displays, const SlotFa
         }
     }
 
-    const int countBefore = rowCount();
     for (int row = rowCount() - 1; row >= 0; --row) {
         if (!wantedIds.contains(m_slots.at(row)->display().id))
             dropRow(row);
@@ -54,17 +53,12 @@ void DisplayTabListModel::reconcile(const QList<Display> &displays, const SlotFa
             Q_EMIT dataChanged(changed, changed, {NameRole});
         }
     }
-    if (rowCount() != countBefore)
-        Q_EMIT countChanged();
 }
 
 void DisplayTabListModel::clear()
 {
-    if (m_slots.empty())
-        return;
     for (int row = rowCount() - 1; row >= 0; --row)
         dropRow(row);
-    Q_EMIT countChanged();
 }
 
 int DisplayTabListModel::rowCount(const QModelIndex &parent) const
