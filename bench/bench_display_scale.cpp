@@ -23,6 +23,7 @@
 // Run it as
 //   build/bench/bench_display_scale --benchmark_repetitions=3
 //   --benchmark_report_aggregates_only=true
+#include "journal/print_dispatcher.h"
 #include "logging/logger.h"
 #include "logging/memory_log_output.h"
 #include "net/backend_api.h"
@@ -313,6 +314,7 @@ public:
     explicit DisplaysScreen(const EndpointSettings &endpoints)
         : m_logger(LogRecordFormatter(false), std::vector<std::shared_ptr<LogOutput>>{m_logLines})
         , m_backend(std::make_unique<BackendApi>(*m_client, endpoints))
+        , m_dispatcher(std::make_unique<PrintDispatcher>(*m_backend, m_printing))
     {
         logger = &m_logger;
         m_client->setExtraCaCertificates(endpoints.extraCaCertificates);
@@ -324,6 +326,7 @@ public:
     {
         m_pages.clear();
         m_pollers.clear();
+        m_dispatcher.reset();
         m_backend.reset();
         m_client.reset();
         QCoreApplication::sendPostedEvents();
@@ -344,7 +347,7 @@ public:
             m_pages.push_back(std::make_unique<DisplayPageState>(
                 displayId, *poller,
                 ScreenContext{m_appState, m_overlay, *m_backend, m_preferences, m_credentials,
-                              m_printing, m_navigation}));
+                              m_printing, m_navigation, *m_dispatcher}));
             // After the page's own connection: a list counts once its page has taken it in.
             QObject::connect(poller.get(), &PollerService::rowsChanged, [this] { onPublished(); });
             m_pollers.push_back(std::move(poller));
@@ -398,6 +401,7 @@ private:
     NoNavigation m_navigation;
     std::unique_ptr<HttpClient> m_client = std::make_unique<HttpClient>();
     std::unique_ptr<BackendApi> m_backend;
+    std::unique_ptr<PrintDispatcher> m_dispatcher;
     std::vector<std::unique_ptr<PollerService>> m_pollers;
     std::vector<std::unique_ptr<DisplayPageState>> m_pages;
     qint64 m_published = 0;

@@ -6,10 +6,10 @@
 // The admin site is the test HTTPS server on 127.0.0.1, answering from a thread of its own. Both
 // sides print on a paused queue, so the jobs are accepted and kept without being filtered; the
 // queue is emptied afterwards. The counters split each side's time into download and print.
+#include "journal/print_dispatcher.h"
 #include "net/backend_api.h"
 #include "net/http_client.h"
 #include "printing/cups_printing_service.h"
-#include "state/display_page_state.h"
 
 #include "test_certificates.h"
 #include "threaded_https_server.h"
@@ -87,7 +87,7 @@ QCoro::Task<std::optional<QString>> printThroughProduct(const BackendApi &backen
 
     step.restart();
     const auto printed =
-        co_await printing.directPrint(DisplayPageState::ticketJob(queue, answer->body));
+        co_await printing.directPrint(PrintDispatcher::ticketJob(queue, answer->body));
     split.printMs += elapsedMs(step);
     if (!printed.isOk())
         co_return printed.failure().description();

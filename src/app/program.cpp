@@ -11,6 +11,8 @@ namespace quelmora {
 Program::Program(const EndpointSettings &endpoints)
     : m_root(endpoints, m_preferences, m_credentials, m_printing)
 {
+    // The journal is read before any screen can hand it a ticket.
+    m_root.dispatcher().open(AppRoot::journalPath());
     // The project's QML modules are compiled in under qrc:/Quelmora.
     m_engine.addImportPath(u"qrc:/"_s);
 }

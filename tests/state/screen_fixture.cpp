@@ -34,6 +34,7 @@ ScreenFixture::ScreenFixture()
 ScreenFixture::~ScreenFixture()
 {
     // Requests still in flight end now, while everything they report to still exists.
+    m_dispatchers.clear();
     backend.reset();
     httpClient.reset();
     server.reset();
@@ -50,7 +51,20 @@ ScreenContext ScreenFixture::context()
 
 ScreenContext ScreenFixture::context(PrintingService &printingService)
 {
-    return {appState, overlay, *backend, preferences, credentials, printingService, *this};
+    return {appState,    overlay,         *backend, preferences,
+            credentials, printingService, *this,    dispatcher(&printingService)};
+}
+
+PrintDispatcher &ScreenFixture::dispatcher(PrintingService *printingService)
+{
+    PrintingService *service = printingService ? printingService : &printing;
+    std::unique_ptr<PrintDispatcher> &made = m_dispatchers[service];
+    if (!made) {
+        made = std::make_unique<PrintDispatcher>(*backend, *service);
+        made->setTimings(dispatcherTimings);
+        made->open(QString());
+    }
+    return *made;
 }
 
 int ScreenFixture::requestCount(QByteArrayView path) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "journal/print_dispatcher.h"
 #include "logging/log_level.h"
 #include "logging/logger.h"
 #include "logging/memory_log_output.h"
@@ -15,6 +16,7 @@
 
 #include "test_https_server.h"
 
+#include <map>
 #include <memory>
 
 // What the screen-state tests share: a trusted HTTPS backend on 127.0.0.1 with the program's
@@ -35,6 +37,10 @@ public:
     [[nodiscard]] quelmora::ScreenContext context();
     // The same with another printing service, such as the real one.
     [[nodiscard]] quelmora::ScreenContext context(quelmora::PrintingService &printingService);
+    // The print dispatcher of the contexts over a printing service: one per service, with its
+    // journal in memory, made when first asked for.
+    [[nodiscard]] quelmora::PrintDispatcher &
+    dispatcher(quelmora::PrintingService *printingService = nullptr);
 
     // Every log line written since the fixture was made (or last cleared), by line.
     [[nodiscard]] QStringList logLines() const { return m_logLines->logLines(); }
@@ -63,9 +69,12 @@ public:
     std::unique_ptr<TestHttpsServer> server;
     std::unique_ptr<quelmora::HttpClient> httpClient = std::make_unique<quelmora::HttpClient>();
     std::unique_ptr<quelmora::BackendApi> backend;
+    // Timings given to every dispatcher made from now on.
+    quelmora::PrintDispatcher::Timings dispatcherTimings;
     int loginPagesShown = 0;
     int homePagesShown = 0;
 
 private:
+    std::map<quelmora::PrintingService *, std::unique_ptr<quelmora::PrintDispatcher>> m_dispatchers;
     QString m_error;
 };

@@ -111,6 +111,8 @@ private Q_SLOTS:
     {
         m_fixture = std::make_unique<ScreenFixture>();
         QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
+        m_fixture->dispatcherTimings.retryDelays = {30ms};
+        m_fixture->dispatcherTimings.fastWatchInterval = 20ms;
     }
 
     void cleanup()
@@ -265,35 +267,47 @@ private Q_SLOTS:
         QVERIFY(errorsLogged().isEmpty());
     }
 
-    void failuresLogAnErrorAndForgetTheId_data()
+    void aFailedDownloadIsTriedAgainAtTheNextPoll()
     {
-        QTest::addColumn<QString>("failure");
-        QTest::newRow("printing service error") << u"service"_s;
-        QTest::newRow("request time-out") << u"timeout"_s;
-    }
-
-    void failuresLogAnErrorAndForgetTheId()
-    {
-        QFETCH(QString, failure);
         servePrintings({{8, u"to_print"_s}});
-        if (failure == u"service"_s) {
-            serveTicket(8);
-            fixture().printing.setOutcome(PrintFailure(u"printer on fire"_s));
-        } else {
-            ScriptedResponse silent;
-            silent.neverAnswer = true;
-            serveTicket(8, silent);
-            fixture().httpClient->setTimeLimit(300ms);
-        }
+        ScriptedResponse silent;
+        silent.neverAnswer = true;
+        serveTicket(8, silent);
+        fixture().httpClient->setTimeLimit(300ms);
         makePage();
         QTRY_VERIFY_WITH_TIMEOUT(fixture().requestCount(ticketPath(8)) >= 2, 20000);
-        const QStringList errors = errorsLogged();
-        QVERIFY(!errors.isEmpty());
-        if (failure == u"service"_s)
-            QCOMPARE(errors.first(), u"Connection error: printer on fire"_s);
+        QVERIFY(!errorsLogged().isEmpty());
+        QVERIFY(errorsLogged().first().startsWith(u"Connection error: "_s));
+
+        serveTicket(8);
+        QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 1, 20000);
+        const int downloads = fixture().requestCount(ticketPath(8));
+        waitForPolls(3);
+        QCOMPARE(fixture().requestCount(ticketPath(8)), downloads);
+        QCOMPARE(jobCount(), 1);
     }
 
-    void choosingNoneDuringTheDownloadLogsAndForgetsTheId()
+    // Once downloaded, a ticket is printed from its kept bytes, even when the backend no longer
+    // lists it.
+    void aFailedHandOverIsRetriedFromTheKeptTicket()
+    {
+        servePrintings({{8, u"to_print"_s}});
+        serveTicket(8);
+        fixture().printing.setOutcome(PrintFailure(u"printer on fire"_s));
+        makePage();
+        QTRY_VERIFY_WITH_TIMEOUT(errorsLogged().size() >= 2, 20000);
+        QVERIFY(
+            errorsLogged().first().startsWith(u"Connection error: printer on fire; ticket 8"_s));
+        servePrintings({{8, u"printed"_s}});
+        waitForPolls(1);
+
+        fixture().printing.setOutcome(true);
+        QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 1, 20000);
+        QCOMPARE(fixture().printing.receivedJobs().first().documents.first(), ticketPdf(8));
+        QCOMPARE(fixture().requestCount(ticketPath(8)), 1);
+    }
+
+    void choosingNoneDuringTheDownloadKeepsTheTicketUntilAPrinterIsChosen()
     {
         servePrintings({{9, u"to_print"_s}});
         ScriptedResponse held = ScriptedResponse::withBody(ticketPdf(9), "application/pdf");
@@ -301,60 +315,150 @@ private Q_SLOTS:
         serveTicket(9, held);
         makePage();
         QTRY_COMPARE_WITH_TIMEOUT(fixture().requestCount(ticketPath(9)), 1, 20000);
-        m_poller->stop();
         QCOMPARE(m_page->requestedIds(), QSet<qint64>{9});
 
         m_page->printerDropdown()->choose(0);
         fixture().server->releaseHeld();
-        QTRY_VERIFY_WITH_TIMEOUT(m_page->requestedIds().isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!errorsLogged().isEmpty(), 20000);
+        QVERIFY(errorsLogged().first().startsWith(
+            u"Connection error: no printer selected on display 7 when the ticket arrived"_s));
+        waitForPolls(2);
         QCOMPARE(jobCount(), 0);
-        QCOMPARE(errorsLogged().size(), 1);
+        QCOMPARE(m_page->requestedIds(), QSet<qint64>{9});
+
+        m_page->printerDropdown()->choose(2);
+        QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 1, 20000);
+        QCOMPARE(fixture().printing.receivedJobs().first().job.printerUrl, printerB.url);
+        waitForPolls(2);
+        QCOMPARE(jobCount(), 1);
+        QCOMPARE(fixture().requestCount(ticketPath(9)), 1);
     }
 
-    void aJobThatEndsUnprintedKeepsItsId()
+    void aJobCancelledAtThePrinterIsLoggedAndNotSentAgain()
     {
         servePrintings({{10, u"to_print"_s}});
         serveTicket(10);
         fixture().printing.setOutcome(false);
         makePage();
-        QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            fixture().logged(LogLevel::Warning, u"was cancelled at printer pdf-a"_s).size(), 1,
+            20000);
         waitForPolls(4);
+        QCOMPARE(jobCount(), 1);
         QCOMPARE(fixture().requestCount(ticketPath(10)), 1);
         QCOMPARE(m_page->requestedIds(), QSet<qint64>{10});
         QVERIFY(errorsLogged().isEmpty());
     }
 
-    void printingByHandPrintsEveryPressAndLeavesTheIdsAlone()
+    void printingByHandPrintsEveryPressOfThatPrinting()
     {
-        servePrintings({{11, u"printed"_s}});
+        servePrintings({{11, u"printed"_s}, {15, u"printed"_s}});
         serveTicket(11);
+        serveTicket(15);
         makePage();
         waitForPolls(1);
         m_poller->stop();
-        m_page->printRow(0);
+        m_page->printPrinting(11);
         QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 1, 20000);
-        m_page->printRow(0);
+        m_page->printPrinting(11);
         QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 2, 20000);
-        QCOMPARE(fixture().requestCount(ticketPath(11)), 2);
         QVERIFY(m_page->requestedIds().isEmpty());
-        // A press on no row does nothing.
-        m_page->printRow(5);
-        m_page->printRow(-1);
-        QTest::qWait(100);
+        // A press for a printing that is not in the table does nothing.
+        m_page->printPrinting(999);
+        m_page->printPrinting(15);
+        QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 3, 20000);
         QCOMPARE(fixture().requestCount(ticketPath(11)), 2);
+        QCOMPARE(fixture().requestCount(ticketPath(15)), 1);
+        QCOMPARE(fixture().requestCount(ticketPath(999)), 0);
+        QCOMPARE(fixture().printing.receivedJobs().last().documents.first(), ticketPdf(15));
     }
 
-    void aFailedPrintByHandForgetsAnAutomaticallyPrintedId()
+    // The press names the printing, so a list replaced under the operator's finger cannot
+    // change which order comes out.
+    void aPressPrintsItsPrintingAfterTheListChanged()
+    {
+        servePrintings({{16, u"printed"_s}, {17, u"printed"_s}});
+        serveTicket(16);
+        serveTicket(17);
+        makePage();
+        waitForPolls(1);
+        servePrintings({{18, u"printed"_s}, {16, u"printed"_s}, {17, u"printed"_s}});
+        waitForPolls(1);
+        m_poller->stop();
+        m_page->printPrinting(16);
+        QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 1, 20000);
+        QCOMPARE(fixture().printing.receivedJobs().first().documents.first(), ticketPdf(16));
+    }
+
+    void aFailedPrintByHandDuringAnAutomaticRequestLeavesItAlone()
     {
         servePrintings({{12, u"to_print"_s}});
-        serveTicket(12);
+        int answered = 0;
+        fixture().server->setRoute(ticketPath(12), [&answered](const RecordedRequest &) {
+            ++answered;
+            ScriptedResponse response =
+                answered == 1 ? ScriptedResponse::withBody(ticketPdf(12), "application/pdf")
+                              : ScriptedResponse::withBody("roto", "text/plain", 404);
+            response.holdUntilReleased = answered == 1;
+            return response;
+        });
+        makePage();
+        QTRY_COMPARE_WITH_TIMEOUT(fixture().requestCount(ticketPath(12)), 1, 20000);
+        m_page->printPrinting(12);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture().logged(LogLevel::Warning, u"Error 404"_s).size(), 1,
+                                  20000);
+        QCOMPARE(m_page->requestedIds(), QSet<qint64>{12});
+        fixture().server->releaseHeld();
+        QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 1, 20000);
+        waitForPolls(4);
+        QCOMPARE(jobCount(), 1);
+        QCOMPARE(answered, 2);
+    }
+
+    // Another page of the display (a shop chosen again, "Displays" entered again, a new
+    // sign-in) shares the program's journal: what was printed stays printed.
+    void aNewPageOfTheDisplayDoesNotPrintAgain()
+    {
+        servePrintings({{19, u"to_print"_s}});
+        serveTicket(19);
         makePage();
         QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 1, 20000);
-        m_poller->stop();
-        QCOMPARE(m_page->requestedIds(), QSet<qint64>{12});
-        serveTicket(12, ScriptedResponse::withBody("roto", "text/plain", 404));
-        m_page->printRow(0);
-        QTRY_VERIFY_WITH_TIMEOUT(m_page->requestedIds().isEmpty(), 20000);
+        m_page.reset();
+        m_poller->dispose();
+        m_poller.reset();
+
+        makePage();
+        waitForPolls(4);
+        QCOMPARE(m_page->requestedIds(), QSet<qint64>{19});
+        QCOMPARE(jobCount(), 1);
+        QCOMPARE(fixture().requestCount(ticketPath(19)), 1);
+    }
+
+    void aPrinterThatComesLaterIsSelectedAndPrints()
+    {
+        servePrintings({{20, u"to_print"_s}});
+        serveTicket(20);
+        fixture().printing.setListingFailure(u"scheduler not running"_s);
+        TestSupport::waitForTask(fixture().preferences.writeString(
+            RememberedKeys::printerDisplay(displayId), printerA.url));
+        m_poller =
+            std::make_unique<PollerService>(displayId, *fixture().backend, fixture().overlay);
+        m_poller->setPollInterval(40ms);
+        m_page = std::make_unique<DisplayPageState>(displayId, *m_poller, fixture().context());
+        m_page->printerDropdown()->setRelistInterval(40ms);
+        QTRY_VERIFY_WITH_TIMEOUT(fixture().printing.listingCount() >= 3, 20000);
+        waitForPolls(2);
+        QCOMPARE(jobCount(), 0);
+        QCOMPARE(fixture().logged(LogLevel::Warning, u"scheduler not running"_s).size(), 1);
+
+        fixture().printing.setPrinters({printerB, printerA});
+        fixture().printing.setListingFailure(std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(m_page->selectedPrinter(), std::optional(printerA), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 1, 20000);
+        QCOMPARE(fixture().printing.receivedJobs().first().job.printerUrl, printerA.url);
+        const int listings = fixture().printing.listingCount();
+        waitForPolls(3);
+        QCOMPARE(fixture().printing.listingCount(), listings);
     }
 
     void aDownloadThatEndsAfterThePageIsGoneStillPrintsOnItsLastPrinter()

@@ -1,3 +1,5 @@
+#include "logging/logger.h"
+#include "logging/memory_log_output.h"
 #include "printing/memory_printing_service.h"
 #include "state/printer_dropdown_state.h"
 #include "stores/memory_preferences_store.h"
@@ -13,6 +15,7 @@
 using namespace quelmora;
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using TestSupport::waitForTask;
 
 namespace {
@@ -85,6 +88,8 @@ class TestPrinterDropdownState : public QObject
     Q_OBJECT
 
 private:
+    std::shared_ptr<MemoryLogOutput> m_logLines = std::make_shared<MemoryLogOutput>();
+    Logger m_logger{LogRecordFormatter(false), {m_logLines}};
     std::unique_ptr<MemoryPrintingService> m_printing;
     std::unique_ptr<RecordingPreferencesStore> m_preferences;
     // What onChanged received, in order: each printer's url, or "<none>".
@@ -116,8 +121,12 @@ private:
     }
 
 private Q_SLOTS:
+    void initTestCase() { logger = &m_logger; }
+    void cleanupTestCase() { logger = nullptr; }
+
     void init()
     {
+        m_logLines->clearLogLines();
         m_printing = std::make_unique<MemoryPrintingService>();
         m_preferences = std::make_unique<RecordingPreferencesStore>();
         m_reports.clear();
@@ -323,6 +332,61 @@ private Q_SLOTS:
         QCOMPARE(m_reports, QStringList());
         QCOMPARE(changesToStore(), QStringList());
         QCOMPARE(m_preferences->stored(pageKey), fourPrinters.at(2).url);
+    }
+
+    void aRememberedPrinterThatComesLaterIsSelected_data()
+    {
+        QTest::addColumn<bool>("listingFails");
+        QTest::newRow("printers cannot be listed") << true;
+        QTest::newRow("remembered printer missing") << false;
+    }
+
+    void aRememberedPrinterThatComesLaterIsSelected()
+    {
+        QFETCH(bool, listingFails);
+        const PrinterEntry later = fourPrinters.at(3);
+        m_printing->setPrinters(fourPrinters.mid(0, 3));
+        if (listingFails)
+            m_printing->setListingFailure(u"no scheduler"_s);
+        m_preferences->remember(pageKey, later.url);
+        const auto dropdown = makeDropdown();
+        dropdown->setRelistInterval(20ms);
+        QTRY_VERIFY(m_printing->listingCount() >= 4);
+        QCOMPARE(m_reports, QStringList());
+        QCOMPARE(dropdown->currentIndex(), 0);
+
+        m_printing->setListingFailure(std::nullopt);
+        m_printing->setPrinters(fourPrinters);
+        QTRY_COMPARE(m_reports, QStringList{later.url});
+        QCOMPARE(dropdown->currentIndex(), 4);
+        QCOMPARE(dropdown->labels().size(), 5);
+        const QStringList waited = m_logLines->logLines().filter(u"listing the printers again"_s);
+        QCOMPARE(waited.size(), 1);
+        QVERIFY(waited.first().contains(listingFails ? u"no scheduler"_s : later.url));
+        QCOMPARE(m_preferences->stored(pageKey), later.url);
+    }
+
+    // Once the operator has chosen, a remembered printer that appears later changes nothing.
+    void aChoiceWhileWaitingStaysChosen()
+    {
+        m_printing->setPrinters(fourPrinters.mid(0, 3));
+        m_preferences->remember(pageKey, fourPrinters.at(3).url);
+        const auto dropdown = makeDropdown();
+        dropdown->setRelistInterval(20ms);
+        QTRY_VERIFY(m_printing->listingCount() >= 2);
+        dropdown->choose(1);
+
+        // Another selector that keeps waiting marks the passing time.
+        QStringList otherReports;
+        m_preferences->remember(u"printer_display_3"_s, u"ipp://absent"_s);
+        const auto clock = makeDropdown(u"printer_display_3"_s, otherReports);
+        clock->setRelistInterval(20ms);
+        m_printing->setPrinters(fourPrinters);
+        const int listings = m_printing->listingCount();
+        QTRY_VERIFY(m_printing->listingCount() >= listings + 5);
+        QCOMPARE(m_reports, QStringList{fourPrinters.at(0).url});
+        QCOMPARE(dropdown->currentIndex(), 1);
+        QCOMPARE(dropdown->labels().size(), 4);
     }
 
     void removedBeforeTheListArrives()

@@ -62,6 +62,19 @@ QString printerUrlOf(const cups_dest_t &destination)
     return url;
 }
 
+// A request about one job, named by its id alone, on behalf of the current user.
+IppMessage jobRequest(ipp_op_t operation, int jobId)
+{
+    IppMessage request(ippNewRequest(operation));
+    char jobUri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, jobUri, sizeof jobUri, "ipp", nullptr, "localhost",
+                     ippPort(), "/jobs/%d", jobId);
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, jobUri);
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    return request;
+}
+
 } // namespace
 
 Result<QList<PrinterEntry>, PrintFailure> CupsClient::listPrinters()
@@ -123,8 +136,7 @@ Result<std::optional<PageFormat>, PrintFailure> CupsClient::defaultPaper(const Q
                              pointsFromHundredthsOfMillimetre(size.bottom))});
 }
 
-Result<int, PrintFailure> CupsClient::submitPdf(const QString &printerUrl, const QString &jobName,
-                                                const QByteArray &pdf)
+Result<int, PrintFailure> CupsClient::createJob(const QString &printerUrl, const QString &jobName)
 {
     auto destination = namedDestination(printerUrl);
     if (!destination.isOk())
@@ -145,55 +157,72 @@ Result<int, PrintFailure> CupsClient::submitPdf(const QString &printerUrl, const
     cupsFreeOptions(optionCount, options);
     if (jobId <= 0)
         return lastCupsError();
+    return jobId;
+}
 
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.name, jobId, title.constData(), CUPS_FORMAT_PDF,
-                          1) != HTTP_STATUS_CONTINUE) {
+Result<bool, PrintFailure> CupsClient::sendDocument(const QString &printerUrl, int jobId,
+                                                    const QString &jobName, const QByteArray &pdf)
+{
+    const QByteArray queue = printerUrl.left(printerUrl.indexOf(u'/')).toUtf8();
+    const QByteArray title = jobName.toUtf8();
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.constData(), jobId, title.constData(),
+                          CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE) {
         const PrintFailure failure = lastCupsError();
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.name, jobId, 0);
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), jobId, 0);
         return failure;
     }
     const bool written = cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData(),
                                               size_t(pdf.size())) == HTTP_STATUS_CONTINUE;
-    const ipp_status_t finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.name);
+    const ipp_status_t finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData());
     if (!written || finished > IPP_STATUS_OK_EVENTS_COMPLETE) {
         const PrintFailure failure = lastCupsError();
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.name, jobId, 0);
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), jobId, 0);
         return failure;
     }
-    return jobId;
+    return true;
 }
 
-Result<CupsClient::JobState, PrintFailure> CupsClient::jobState(int jobId)
+Result<PrintJobState, PrintFailure> CupsClient::jobState(int jobId)
 {
-    IppMessage request(ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES));
-    char jobUri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, jobUri, sizeof jobUri, "ipp", nullptr, "localhost",
-                     ippPort(), "/jobs/%d", jobId);
-    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, jobUri);
-    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 cupsUser());
+    IppMessage request = jobRequest(IPP_OP_GET_JOB_ATTRIBUTES, jobId);
     ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "job-state");
 
     // cupsDoRequest takes the request over.
     const IppMessage response(cupsDoRequest(CUPS_HTTP_DEFAULT, request.release(), "/"));
     if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)
-        return JobState::Unknown;
+        return PrintJobState::Unknown;
     if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
         return lastCupsError();
 
     ipp_attribute_t *state = ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM);
     if (!state)
-        return JobState::Unknown;
+        return PrintJobState::Unknown;
     switch (ippGetInteger(state, 0)) {
+    case IPP_JSTATE_PENDING:
+    case IPP_JSTATE_HELD:
+        return PrintJobState::Queued;
+    case IPP_JSTATE_PROCESSING:
+    case IPP_JSTATE_STOPPED:
+        return PrintJobState::Processing;
     case IPP_JSTATE_COMPLETED:
-        return JobState::Printed;
+        return PrintJobState::Completed;
     case IPP_JSTATE_CANCELED:
+        return PrintJobState::Cancelled;
     case IPP_JSTATE_ABORTED:
-        return JobState::NotPrinted;
+        return PrintJobState::Aborted;
     default:
-        return JobState::Waiting;
+        return PrintJobState::Unknown;
     }
+}
+
+Result<bool, PrintFailure> CupsClient::cancelJob(int jobId)
+{
+    const IppMessage response(
+        cupsDoRequest(CUPS_HTTP_DEFAULT, jobRequest(IPP_OP_CANCEL_JOB, jobId).release(), "/jobs/"));
+    if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
+        return lastCupsError();
+    return true;
 }
 
 } // namespace quelmora

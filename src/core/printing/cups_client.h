@@ -3,6 +3,7 @@
 #include "net/result.h"
 #include "printing/page_format.h"
 #include "printing/print_failure.h"
+#include "printing/print_job_state.h"
 #include "printing/printer_entry.h"
 
 #include <QByteArray>
@@ -34,18 +35,18 @@ public:
     [[nodiscard]] static Result<std::optional<PageFormat>, PrintFailure>
     defaultPaper(const QString &printerUrl);
 
-    // Hands pdf to the queue unchanged as one application/pdf document, scaled to fit the paper,
-    // and yields the new job's id.
-    [[nodiscard]] static Result<int, PrintFailure>
-    submitPdf(const QString &printerUrl, const QString &jobName, const QByteArray &pdf);
+    // Creates a job on the queue, with the queue's own options and scaled to fit the paper,
+    // and yields its id; its document follows with sendDocument().
+    [[nodiscard]] static Result<int, PrintFailure> createJob(const QString &printerUrl,
+                                                             const QString &jobName);
+    // Sends pdf unchanged as the job's one application/pdf document. On failure the job is
+    // cancelled, so that it never prints half a document.
+    [[nodiscard]] static Result<bool, PrintFailure> sendDocument(const QString &printerUrl,
+                                                                 int jobId, const QString &jobName,
+                                                                 const QByteArray &pdf);
 
-    enum class JobState {
-        Waiting,    // pending, held, processing, or stopped with its queue
-        Printed,    // completed
-        NotPrinted, // cancelled or aborted
-        Unknown,    // the scheduler no longer knows the job
-    };
-    [[nodiscard]] static Result<JobState, PrintFailure> jobState(int jobId);
+    [[nodiscard]] static Result<PrintJobState, PrintFailure> jobState(int jobId);
+    [[nodiscard]] static Result<bool, PrintFailure> cancelJob(int jobId);
 };
 
 } // namespace quelmora

@@ -31,15 +31,43 @@ QCoro::Task<Result<QList<PrinterEntry>, PrintFailure>> CupsPrintingService::list
 
 QCoro::Task<Result<bool, PrintFailure>> CupsPrintingService::directPrint(DirectPrintJob job)
 {
+    const JobCreated noCallback;
+    auto submitted = co_await submitJob(std::move(job), noCallback);
+    if (!submitted.isOk())
+        co_return submitted.failure();
+    co_return co_await watchJob(submitted.value());
+}
+
+QCoro::Task<Result<int, PrintFailure>> CupsPrintingService::submitJob(DirectPrintJob job,
+                                                                      JobCreated onCreated)
+{
     auto document = co_await produceDocument(job);
     if (!document.isOk())
         co_return document.failure();
 
-    auto submitted = co_await QtConcurrent::run(&m_workers, &CupsClient::submitPdf, job.printerUrl,
-                                                job.jobName, document.value());
-    if (!submitted.isOk())
-        co_return submitted.failure();
-    co_return co_await watchJob(submitted.value());
+    auto created =
+        co_await QtConcurrent::run(&m_workers, &CupsClient::createJob, job.printerUrl, job.jobName);
+    if (!created.isOk())
+        co_return created.failure();
+    const int jobId = created.value();
+    if (onCreated)
+        co_await onCreated(jobId);
+
+    auto sent = co_await QtConcurrent::run(&m_workers, &CupsClient::sendDocument, job.printerUrl,
+                                           jobId, job.jobName, document.value());
+    if (!sent.isOk())
+        co_return sent.failure();
+    co_return jobId;
+}
+
+QCoro::Task<Result<PrintJobState, PrintFailure>> CupsPrintingService::jobState(int jobId)
+{
+    co_return co_await QtConcurrent::run(&m_workers, &CupsClient::jobState, jobId);
+}
+
+QCoro::Task<Result<bool, PrintFailure>> CupsPrintingService::cancelJob(int jobId)
+{
+    co_return co_await QtConcurrent::run(&m_workers, &CupsClient::cancelJob, jobId);
 }
 
 QCoro::Task<Result<QByteArray, PrintFailure>>
@@ -65,16 +93,18 @@ QCoro::Task<bool> CupsPrintingService::watchJob(int jobId)
     QElapsedTimer watching;
     watching.start();
     while (true) {
-        const auto state = co_await QtConcurrent::run(&m_workers, &CupsClient::jobState, jobId);
+        const auto state = co_await jobState(jobId);
         // A scheduler that cannot answer for a moment is asked again at the next interval.
         if (state.isOk()) {
             switch (state.value()) {
-            case CupsClient::JobState::Printed:
+            case PrintJobState::Completed:
                 co_return true;
-            case CupsClient::JobState::NotPrinted:
-            case CupsClient::JobState::Unknown:
+            case PrintJobState::Cancelled:
+            case PrintJobState::Aborted:
+            case PrintJobState::Unknown:
                 co_return false;
-            case CupsClient::JobState::Waiting:
+            case PrintJobState::Queued:
+            case PrintJobState::Processing:
                 break;
             }
         }

@@ -32,6 +32,10 @@ public:
 
     [[nodiscard]] QCoro::Task<Result<QList<PrinterEntry>, PrintFailure>> listPrinters() override;
     [[nodiscard]] QCoro::Task<Result<bool, PrintFailure>> directPrint(DirectPrintJob job) override;
+    [[nodiscard]] QCoro::Task<Result<int, PrintFailure>> submitJob(DirectPrintJob job,
+                                                                   JobCreated onCreated) override;
+    [[nodiscard]] QCoro::Task<Result<PrintJobState, PrintFailure>> jobState(int jobId) override;
+    [[nodiscard]] QCoro::Task<Result<bool, PrintFailure>> cancelJob(int jobId) override;
 
 private:
     [[nodiscard]] QCoro::Task<Result<QByteArray, PrintFailure>>

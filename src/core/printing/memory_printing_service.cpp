@@ -8,9 +8,9 @@ MemoryPrintingService::MemoryPrintingService(QObject *parent)
     : QObject(parent)
 {}
 
-void MemoryPrintingService::setListingFailure(const QString &description)
+void MemoryPrintingService::setListingFailure(std::optional<QString> description)
 {
-    m_listingFailure = description;
+    m_listingFailure = std::move(description);
 }
 
 void MemoryPrintingService::releaseListings()
@@ -35,7 +35,7 @@ QCoro::Task<Result<QList<PrinterEntry>, PrintFailure>> MemoryPrintingService::li
     co_return QList<PrinterEntry>(m_printers);
 }
 
-QCoro::Task<Result<bool, PrintFailure>> MemoryPrintingService::directPrint(DirectPrintJob job)
+QCoro::Task<Result<int, PrintFailure>> MemoryPrintingService::receive(DirectPrintJob job)
 {
     QList<PageFormat> formats{job.pageFormat};
     if (job.dynamicLayout && m_paperFormat)
@@ -52,11 +52,54 @@ QCoro::Task<Result<bool, PrintFailure>> MemoryPrintingService::directPrint(Direc
     m_receivedJobs.append(std::move(received));
     const int index = int(m_receivedJobs.size()) - 1;
     Q_EMIT jobReceived(index);
+    co_return index;
+}
 
+QCoro::Task<Result<bool, PrintFailure>> MemoryPrintingService::directPrint(DirectPrintJob job)
+{
+    const auto received = co_await receive(std::move(job));
+    if (!received.isOk())
+        co_return received.failure();
+    const int index = received.value();
     if (m_printsHeld)
         co_await qCoro(this, &MemoryPrintingService::printsReleased);
     Q_EMIT jobEnded(index);
     co_return Result<bool, PrintFailure>(m_outcome);
+}
+
+QCoro::Task<Result<int, PrintFailure>> MemoryPrintingService::submitJob(DirectPrintJob job,
+                                                                        JobCreated onCreated)
+{
+    if (m_printsHeld)
+        co_await qCoro(this, &MemoryPrintingService::printsReleased);
+    if (!m_outcome.isOk())
+        co_return m_outcome.failure();
+    const auto received = co_await receive(std::move(job));
+    if (!received.isOk())
+        co_return received.failure();
+    const int jobId = received.value() + 1;
+    if (onCreated)
+        co_await onCreated(jobId);
+    co_return jobId;
+}
+
+QCoro::Task<Result<PrintJobState, PrintFailure>> MemoryPrintingService::jobState(int jobId)
+{
+    if (m_jobStateFailure)
+        co_return PrintFailure(*m_jobStateFailure);
+    if (jobId < 1 || jobId > m_receivedJobs.size())
+        co_return PrintJobState::Unknown;
+    if (m_jobStates.contains(jobId))
+        co_return m_jobStates.value(jobId);
+    const bool printed = m_outcome.isOk() && m_outcome.value();
+    co_return printed ? PrintJobState::Completed : PrintJobState::Cancelled;
+}
+
+QCoro::Task<Result<bool, PrintFailure>> MemoryPrintingService::cancelJob(int jobId)
+{
+    m_cancelledJobs.append(jobId);
+    m_jobStates.insert(jobId, PrintJobState::Cancelled);
+    co_return true;
 }
 
 } // namespace quelmora

@@ -3,6 +3,7 @@
 #include "printing/printing_service.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 
@@ -29,8 +30,8 @@ public:
     explicit MemoryPrintingService(QObject *parent = nullptr);
 
     void setPrinters(QList<PrinterEntry> printers) { m_printers = std::move(printers); }
-    // Every later listing fails with this text.
-    void setListingFailure(const QString &description);
+    // Every later listing fails with this text, or succeeds again when nothing.
+    void setListingFailure(std::optional<QString> description);
     void setListingHeld(bool held) { m_listingHeld = held; }
     void releaseListings();
 
@@ -42,11 +43,25 @@ public:
     void setPrintsHeld(bool held) { m_printsHeld = held; }
     void releasePrints();
 
+    // The state a submitted job reports; by default what the outcome says (completed when
+    // printed, cancelled when not). Job ids are 1 + the job's index in receivedJobs().
+    void setJobState(int jobId, PrintJobState state) { m_jobStates.insert(jobId, state); }
+    // Every later state query fails with this text, or answers again when nothing.
+    void setJobStateFailure(std::optional<QString> description)
+    {
+        m_jobStateFailure = std::move(description);
+    }
+    [[nodiscard]] const QList<int> &cancelledJobs() const { return m_cancelledJobs; }
+
     [[nodiscard]] const QList<ReceivedJob> &receivedJobs() const { return m_receivedJobs; }
     [[nodiscard]] int listingCount() const { return m_listingCount; }
 
     [[nodiscard]] QCoro::Task<Result<QList<PrinterEntry>, PrintFailure>> listPrinters() override;
     [[nodiscard]] QCoro::Task<Result<bool, PrintFailure>> directPrint(DirectPrintJob job) override;
+    [[nodiscard]] QCoro::Task<Result<int, PrintFailure>> submitJob(DirectPrintJob job,
+                                                                   JobCreated onCreated) override;
+    [[nodiscard]] QCoro::Task<Result<PrintJobState, PrintFailure>> jobState(int jobId) override;
+    [[nodiscard]] QCoro::Task<Result<bool, PrintFailure>> cancelJob(int jobId) override;
 
 Q_SIGNALS:
     void listingsReleased();
@@ -56,6 +71,9 @@ Q_SIGNALS:
     void jobEnded(int index);
 
 private:
+    // Asks the producer as the real service would and keeps what it yielded.
+    QCoro::Task<Result<int, PrintFailure>> receive(DirectPrintJob job);
+
     QList<PrinterEntry> m_printers;
     std::optional<QString> m_listingFailure;
     bool m_listingHeld = false;
@@ -64,6 +82,9 @@ private:
     bool m_printsHeld = false;
     QList<ReceivedJob> m_receivedJobs;
     int m_listingCount = 0;
+    QHash<int, PrintJobState> m_jobStates;
+    std::optional<QString> m_jobStateFailure;
+    QList<int> m_cancelledJobs;
 };
 
 } // namespace quelmora

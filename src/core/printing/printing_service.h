@@ -3,10 +3,13 @@
 #include "net/result.h"
 #include "printing/direct_print_job.h"
 #include "printing/print_failure.h"
+#include "printing/print_job_state.h"
 #include "printing/printer_entry.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
+
+#include <functional>
 
 namespace quelmora {
 
@@ -26,6 +29,22 @@ public:
     // service's error text when the job could not be handed over.
     [[nodiscard]] virtual QCoro::Task<Result<bool, PrintFailure>>
     directPrint(DirectPrintJob job) = 0;
+
+    // Called with a new job's id as soon as the printing system has created the job and before
+    // the document is sent; the submission goes on once the returned task has finished.
+    using JobCreated = std::function<QCoro::Task<>(int jobId)>;
+
+    // Hands the producer's document to job.printerUrl without waiting for the job to end and
+    // yields the job's id. When sending the document fails after the job was created, the job
+    // is cancelled before the failure is reported.
+    [[nodiscard]] virtual QCoro::Task<Result<int, PrintFailure>>
+    submitJob(DirectPrintJob job, JobCreated onCreated) = 0;
+
+    // The state of a job this service submitted, in this run or an earlier one.
+    [[nodiscard]] virtual QCoro::Task<Result<PrintJobState, PrintFailure>> jobState(int jobId) = 0;
+
+    // Cancels a job that has not ended.
+    [[nodiscard]] virtual QCoro::Task<Result<bool, PrintFailure>> cancelJob(int jobId) = 0;
 
 protected:
     PrintingService() = default;

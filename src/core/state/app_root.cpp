@@ -1,5 +1,7 @@
 #include "state/app_root.h"
 
+#include <QStandardPaths>
+
 using namespace Qt::StringLiterals;
 
 namespace quelmora {
@@ -11,6 +13,7 @@ AppRoot::AppRoot(const EndpointSettings &endpoints, PreferencesStore &preference
     , m_preferences(preferences)
     , m_credentials(credentials)
     , m_printing(printing)
+    , m_dispatcher(m_backend, m_printing)
 {
     m_httpClient.setExtraCaCertificates(endpoints.extraCaCertificates);
     m_screen = new LoginPageState(screenContext(), this);
@@ -51,12 +54,21 @@ void AppRoot::configLoading()
 {
     m_loadingOverlay.setStyle(LoadingOverlayState::Style::Light);
     m_loadingOverlay.setIndicator(LoadingOverlayState::Indicator::Ring);
+    if (!m_dispatcher.journalProblem().isEmpty())
+        m_loadingOverlay.showErrorToast(
+            u"Problema con el historial de impresiones; se sigue imprimiendo"_s);
+}
+
+QString AppRoot::journalPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           u"/print_journal.sqlite"_s;
 }
 
 ScreenContext AppRoot::screenContext()
 {
     return {m_appState,    m_loadingOverlay, m_backend, m_preferences,
-            m_credentials, m_printing,       *this};
+            m_credentials, m_printing,       *this,     m_dispatcher};
 }
 
 void AppRoot::replaceScreen(ScreenState *next)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "journal/print_dispatcher.h"
 #include "net/backend_api.h"
 #include "net/endpoint_settings.h"
 #include "net/http_client.h"
@@ -47,6 +48,7 @@ public:
     [[nodiscard]] LoadingOverlayState *loadingOverlay() { return &m_loadingOverlay; }
     [[nodiscard]] BackendApi &backend() { return m_backend; }
     [[nodiscard]] HttpClient &httpClient() { return m_httpClient; }
+    [[nodiscard]] PrintDispatcher &dispatcher() { return m_dispatcher; }
     [[nodiscard]] static QString applicationTitle();
 
     [[nodiscard]] ScreenState *screen() const { return m_screen; }
@@ -56,8 +58,12 @@ public:
     void showLoginPage() override;
     void showHomePage() override;
 
-    // Fixes the overlay's look before any screen can show it: light style, ring indicator.
+    // Fixes the overlay's look before any screen can show it: light style, ring indicator. Tells
+    // the operator when the print journal could not be used as it was.
     void configLoading();
+
+    // The print journal's file: "print_journal.sqlite" in the program's data folder.
+    [[nodiscard]] static QString journalPath();
 
 Q_SIGNALS:
     void screenChanged();
@@ -73,6 +79,8 @@ private:
     PreferencesStore &m_preferences;
     CredentialStore &m_credentials;
     PrintingService &m_printing;
+    // After the backend and the printing service, which it uses until it goes.
+    PrintDispatcher m_dispatcher;
     QPointer<ScreenState> m_screen;
 };
 

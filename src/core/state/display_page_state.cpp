@@ -1,8 +1,6 @@
 #include "state/display_page_state.h"
 
-#include "logging/logger.h"
-#include "net/backend_api.h"
-#include "printing/printing_service.h"
+#include "journal/print_dispatcher.h"
 #include "services/poller_service.h"
 #include "stores/remembered_keys.h"
 
@@ -13,11 +11,6 @@ namespace quelmora {
 namespace {
 
 const QString statusToPrint = u"to_print"_s;
-
-void logConnectionError(const QString &description)
-{
-    logger->error(u"Connection error: "_s + description);
-}
 
 } // namespace
 
@@ -49,14 +42,14 @@ void DisplayPageState::detachPoller()
     _poller = nullptr;
 }
 
-const std::optional<PrinterEntry> &DisplayPageState::selectedPrinter() const
+QSet<qint64> DisplayPageState::requestedIds() const
 {
-    return m_dispatch->selectedPrinter;
-}
-
-const QSet<qint64> &DisplayPageState::requestedIds() const
-{
-    return m_dispatch->requestedIds;
+    QSet<qint64> ids;
+    for (const PrintingRow &row : m_rows.rows()) {
+        if (row.status == statusToPrint && m_context.dispatcher.isTaken(m_displayId, row.id))
+            ids.insert(row.id);
+    }
+    return ids;
 }
 
 QString DisplayPageState::printerKey(qint64 displayId)
@@ -64,30 +57,23 @@ QString DisplayPageState::printerKey(qint64 displayId)
     return RememberedKeys::printerDisplay(displayId);
 }
 
-DirectPrintJob DisplayPageState::ticketJob(const QString &printerUrl, QByteArray pdf)
+void DisplayPageState::printPrinting(qint64 printingId)
 {
-    DirectPrintJob job;
-    job.printerUrl = printerUrl;
-    job.jobName = u"Document"_s;
-    job.pageFormat = PageFormat::a4(2.0);
-    job.dynamicLayout = true;
-    job.usePrinterSettings = false;
-    job.outputType = DirectPrintJob::OutputType::Generic;
-    job.forceCustomPrintPaperSize = false;
-    job.producer = DirectPrintJob::fixedDocument(std::move(pdf));
-    return job;
-}
-
-void DisplayPageState::printRow(int row)
-{
-    if (row < 0 || row >= m_rows.rows().size())
+    if (!m_selectedPrinter)
         return;
-    _requestHtml(m_rows.rows().at(row));
+    for (const PrintingRow &row : m_rows.rows()) {
+        if (row.id == printingId) {
+            m_context.dispatcher.requestManual(m_displayId, row);
+            return;
+        }
+    }
 }
 
 void DisplayPageState::_onPrinterChanged(const std::optional<PrinterEntry> &printer)
 {
-    m_dispatch->selectedPrinter = printer;
+    m_selectedPrinter = printer;
+    m_context.dispatcher.setDisplayPrinter(m_displayId,
+                                           printer ? std::optional(printer->url) : std::nullopt);
 }
 
 void DisplayPageState::_onPollerUpdate()
@@ -97,57 +83,17 @@ void DisplayPageState::_onPollerUpdate()
     const QList<PrintingRow> rows = _poller->rows();
     m_rows.setRows(rows);
     for (const PrintingRow &row : rows) {
-        if (row.status != statusToPrint || m_dispatch->requestedIds.contains(row.id))
-            continue;
-        m_dispatch->requestedIds.insert(row.id);
-        _requestHtml(row);
+        if (row.status == statusToPrint)
+            _requestHtml(row);
     }
 }
 
-// Reads the page only before its first wait: what it needs afterwards is the shared dispatch
-// record and the services, which outlive every page.
-QCoro::Task<> DisplayPageState::_requestHtml(PrintingRow row)
+void DisplayPageState::_requestHtml(const PrintingRow &row)
 {
-    const std::shared_ptr<Dispatch> dispatch = m_dispatch;
-    const BackendApi &backend = m_context.backend;
-    PrintingService &printing = m_context.printing;
-
-    if (!dispatch->selectedPrinter) {
-        dispatch->requestedIds.remove(row.id);
-        co_return;
-    }
-
-    const auto answer = co_await backend.ticketPdf(row.id);
-    if (!answer.isOk()) {
-        logConnectionError(answer.failure().description());
-        dispatch->requestedIds.remove(row.id);
-        co_return;
-    }
-    if (answer->status != 200) {
-        dispatch->requestedIds.remove(row.id);
-        const auto body = answer->text();
-        if (!body.isOk()) {
-            logConnectionError(body.failure().description());
-            co_return;
-        }
-        logger->warning(u"Error "_s + QString::number(answer->status) + u". Error message: "_s +
-                        body.value());
-        co_return;
-    }
-
-    // The printer selected now, when the ticket has arrived.
-    if (!dispatch->selectedPrinter) {
-        logConnectionError(u"no printer selected when ticket %1 arrived"_s.arg(row.id));
-        dispatch->requestedIds.remove(row.id);
-        co_return;
-    }
-    const auto printed =
-        co_await printing.directPrint(ticketJob(dispatch->selectedPrinter->url, answer->body));
-    // A job that ended without printing keeps its id: it was handed over once already.
-    if (!printed.isOk()) {
-        logConnectionError(printed.failure().description());
-        dispatch->requestedIds.remove(row.id);
-    }
+    // No printer chosen when the printing appears: nothing is asked for.
+    if (!m_selectedPrinter)
+        return;
+    m_context.dispatcher.requestAutomatic(m_displayId, row);
 }
 
 } // namespace quelmora

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "models/printing_row.h"
-#include "printing/direct_print_job.h"
 #include "printing/printer_entry.h"
 #include "state/printer_dropdown_state.h"
 #include "state/printing_row_list_model.h"
@@ -13,7 +12,6 @@
 #include <QSet>
 #include <QtQml/qqmlregistration.h>
 
-#include <memory>
 #include <optional>
 
 class TestDisplayPageState;
@@ -23,12 +21,12 @@ namespace quelmora {
 class PollerService;
 
 // One display's tab: its printer, its table of printings, and the automatic printing of every
-// printing the backend lists as "to_print" that this page has not sent yet.
+// printing the backend lists as "to_print".
 //
-// The selected printer and the requested ids live in a dispatch record that every ticket
-// request in flight shares with the page, so a request that ends after the page is gone still
-// prints on the printer chosen last on that page and still forgets its id on failure, without
-// touching the page itself.
+// The page hands those printings to the program's print dispatcher, which decides from its
+// journal whether they were taken on already (by this page, an earlier page of the display or
+// an earlier run) and prints each once. The page tells the dispatcher every printer chosen on
+// it, so a ticket that arrives after the page is gone still prints on the printer chosen last.
 class DisplayPageState : public QObject
 {
     Q_OBJECT
@@ -54,36 +52,32 @@ public:
     [[nodiscard]] PrinterDropdownState *printerDropdown() { return m_printerDropdown; }
     [[nodiscard]] PrintingRowListModel *rows() { return &m_rows; }
 
-    [[nodiscard]] const std::optional<PrinterEntry> &selectedPrinter() const;
-    [[nodiscard]] const QSet<qint64> &requestedIds() const;
+    [[nodiscard]] const std::optional<PrinterEntry> &selectedPrinter() const
+    {
+        return m_selectedPrinter;
+    }
+    // The "to_print" printings of the table that automatic printing has taken on.
+    [[nodiscard]] QSet<qint64> requestedIds() const;
 
-    // The print button of a table row: prints that printing again, whatever its status.
-    Q_INVOKABLE void printRow(int row);
+    // The print button of a table row: prints the printing with that id again, whatever its
+    // status. Named by id, so that a list replaced before the press cannot change the order.
+    Q_INVOKABLE void printPrinting(qint64 printingId);
 
     // The storage key of a display's printer choice.
     [[nodiscard]] static QString printerKey(qint64 displayId);
-    // The direct print of a downloaded ticket on printerUrl.
-    [[nodiscard]] static DirectPrintJob ticketJob(const QString &printerUrl, QByteArray pdf);
 
 private:
     friend class ::TestDisplayPageState;
 
-    struct Dispatch
-    {
-        std::optional<PrinterEntry> selectedPrinter;
-        QSet<qint64> requestedIds;
-    };
-
     void _onPollerUpdate();
     void _onPrinterChanged(const std::optional<PrinterEntry> &printer);
-    // Downloads the printing's ticket and prints it; never fails towards its caller and is
-    // never awaited.
-    QCoro::Task<> _requestHtml(PrintingRow row);
+    // Hands a printing to automatic printing, unless no printer is chosen.
+    void _requestHtml(const PrintingRow &row);
 
     const qint64 m_displayId;
     QPointer<PollerService> _poller;
     ScreenContext m_context;
-    std::shared_ptr<Dispatch> m_dispatch = std::make_shared<Dispatch>();
+    std::optional<PrinterEntry> m_selectedPrinter;
     PrintingRowListModel m_rows;
     PrinterDropdownState *m_printerDropdown = nullptr;
 };

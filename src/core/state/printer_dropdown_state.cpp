@@ -1,9 +1,11 @@
 #include "state/printer_dropdown_state.h"
 
+#include "logging/logger.h"
 #include "printing/printing_service.h"
 #include "stores/preferences_store.h"
 
 #include <QPointer>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -17,8 +19,16 @@ PrinterDropdownState::PrinterDropdownState(PrintingService &printing, Preference
     , m_storageKey(std::move(storageKey))
     , m_onChanged(std::move(onChanged))
 {
+    m_relistTimer = new QTimer(this);
+    m_relistTimer->setInterval(defaultRelistInterval);
+    connect(m_relistTimer, &QTimer::timeout, this, [this] { _loadPrinters(); });
     // Runs on by itself and looks again whether the control still exists after each wait.
     _loadPrinters();
+}
+
+void PrinterDropdownState::setRelistInterval(std::chrono::milliseconds interval)
+{
+    m_relistTimer->setInterval(interval);
 }
 
 std::optional<PrinterEntry> PrinterDropdownState::selectedPrinter() const
@@ -46,6 +56,8 @@ void PrinterDropdownState::choose(int index)
 {
     if (index < 0 || index > m_printers.size())
         return;
+    m_chosenByOperator = true;
+    stopWaiting();
     m_selected = index == 0 ? std::nullopt : std::optional<qsizetype>(index - 1);
     Q_EMIT currentIndexChanged();
 
@@ -63,19 +75,34 @@ void PrinterDropdownState::choose(int index)
 
 QCoro::Task<> PrinterDropdownState::_loadPrinters()
 {
+    if (m_listing || m_chosenByOperator)
+        co_return;
+    m_listing = true;
     QPointer<PrinterDropdownState> self(this);
     PrintingService &printing = m_printing;
     PreferencesStore &preferences = m_preferences;
     const QString key = m_storageKey;
 
     const auto listed = co_await printing.listPrinters();
-    // A failed listing leaves "Ninguna" alone on offer; there is nothing for the operator to do.
-    if (!self || !listed)
+    if (!self)
         co_return;
+    m_listing = false;
+    // The operator may have chosen meanwhile: the entries they chose from stay.
+    if (m_chosenByOperator)
+        co_return;
+    if (!listed) {
+        waitForPrinter(u"the printers cannot be listed ("_s + listed.failure().description() +
+                       u')');
+        co_return;
+    }
     const QList<PrinterEntry> printers = listed.value();
 
+    m_listing = true;
     const std::optional<QString> remembered = co_await preferences.readString(key);
     if (!self)
+        co_return;
+    m_listing = false;
+    if (m_chosenByOperator)
         co_return;
     std::optional<qsizetype> restored;
     if (remembered) {
@@ -94,8 +121,32 @@ QCoro::Task<> PrinterDropdownState::_loadPrinters()
     // Also without a match: a view resets its index when its entries are replaced.
     if (self)
         Q_EMIT currentIndexChanged();
-    if (self && restored)
+    if (!self)
+        co_return;
+    if (remembered && !restored) {
+        waitForPrinter(u"the remembered printer "_s + *remembered + u" is not available"_s);
+        co_return;
+    }
+    stopWaiting();
+    if (restored)
         report(printers.at(*restored));
+}
+
+void PrinterDropdownState::waitForPrinter(const QString &why)
+{
+    if (!m_toldWhyWaiting) {
+        m_toldWhyWaiting = true;
+        logger->warning(u"Printer selector "_s + m_storageKey + u": "_s + why +
+                        u"; listing the printers again every "_s +
+                        QString::number(m_relistTimer->interval() / 1000.0) + u" s"_s);
+    }
+    if (!m_relistTimer->isActive())
+        m_relistTimer->start();
+}
+
+void PrinterDropdownState::stopWaiting()
+{
+    m_relistTimer->stop();
 }
 
 void PrinterDropdownState::report(std::optional<PrinterEntry> printer) const

@@ -9,17 +9,24 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
+
+class QTimer;
 
 namespace quelmora {
 
 class PreferencesStore;
 class PrintingService;
 
-// The printer selector: lists the computer's printers once, restores the printer remembered
-// under its key, and reports every choice to its owner through a callback while remembering it
-// itself. Its entries are "Ninguna" (no printer) followed by the printers in the service's order.
+// The printer selector: lists the computer's printers, restores the printer remembered under its
+// key, and reports every choice to its owner through a callback while remembering it itself. Its
+// entries are "Ninguna" (no printer) followed by the printers in the service's order.
+//
+// When the listing fails, or the remembered printer is not (yet) among the printers, the
+// selector lists again every relist interval until the remembered printer is there (and is then
+// selected) or the operator has chosen; why it waits is logged once.
 class PrinterDropdownState : public QObject
 {
     Q_OBJECT
@@ -36,6 +43,9 @@ public:
     // printers starts at once.
     PrinterDropdownState(PrintingService &printing, PreferencesStore &preferences,
                          QString storageKey, OnChanged onChanged, QObject *parent = nullptr);
+
+    static constexpr std::chrono::milliseconds defaultRelistInterval{10000};
+    void setRelistInterval(std::chrono::milliseconds interval);
 
     [[nodiscard]] const QString &storageKey() const { return m_storageKey; }
     [[nodiscard]] const QList<PrinterEntry> &printers() const { return m_printers; }
@@ -59,6 +69,9 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> _loadPrinters();
+    // Lists again later, and says once why.
+    void waitForPrinter(const QString &why);
+    void stopWaiting();
     // Calls the owner from a copy, so that an owner that deletes this control from inside the
     // callback does not pull the function from under its own call.
     void report(std::optional<PrinterEntry> printer) const;
@@ -70,6 +83,10 @@ private:
     QList<PrinterEntry> m_printers;
     // Index into m_printers, kept rather than the entry so that equal entries stay apart.
     std::optional<qsizetype> m_selected;
+    QTimer *m_relistTimer = nullptr;
+    bool m_listing = false;
+    bool m_chosenByOperator = false;
+    bool m_toldWhyWaiting = false;
 };
 
 } // namespace quelmora

@@ -6,13 +6,14 @@ class BackendApi;
 class CredentialStore;
 class LoadingOverlayState;
 class MyAppState;
+class PrintDispatcher;
 class PreferencesStore;
 class PrintingService;
 class ScreenNavigator;
 
 // What every screen works with. All of it outlives the screens: the root owns the state, the
-// overlay and the backend, and main() owns the stores and
-// the printing service.
+// overlay, the backend and the print dispatcher, and main() owns the stores and the printing
+// service.
 struct ScreenContext
 {
     MyAppState &appState;
@@ -22,6 +23,7 @@ struct ScreenContext
     CredentialStore &credentials;
     PrintingService &printing;
     ScreenNavigator &navigator;
+    PrintDispatcher &dispatcher;
 };
 
 } // namespace quelmora

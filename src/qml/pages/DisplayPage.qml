@@ -67,6 +67,7 @@ ListView {
         required property string dateTime
         required property string order
         required property string amount
+        required property var printingId
 
         width: page.width
 
@@ -105,7 +106,7 @@ ListView {
                 Accessible.role: Accessible.Button
                 Accessible.name: "Imprimir"
                 Accessible.onPressAction: clicked()
-                onClicked: page.pageState.printRow(tableRow.index)
+                onClicked: page.pageState.printPrinting(tableRow.printingId)
             }
         }
     }

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "journal/print_record.h"
+#include "models/printing_row.h"
+#include "printing/direct_print_job.h"
+
+#include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QTimer;
+
+namespace quelmora {
+
+class BackendApi;
+class PrintJournal;
+class PrintingService;
+
+// Prints the tickets of every display, once, and never loses one that was downloaded. The
+// display pages hand their "to_print" printings to it; what it does with them is decided by the
+// print journal, which outlives pages, sign-ins and runs of the program:
+//
+// - a (display, printing) pair in the journal is never printed automatically again;
+// - a downloaded ticket is kept until it has printed, and every failure after the download is
+//   tried again from the kept bytes, with growing pauses, until a day has passed;
+// - a job's id is journaled as soon as the printing system gives it, and the job is followed to
+//   its end, across restarts, without being sent again.
+//
+// The journal's file is read and written on a thread of its own, so that waiting for the disk
+// never holds the user interface.
+class PrintDispatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Timings
+    {
+        // Pauses before the next try after a failure; the last one repeats.
+        QList<std::chrono::milliseconds> retryDelays{
+            std::chrono::seconds(10), std::chrono::seconds(30), std::chrono::minutes(1),
+            std::chrono::minutes(2),  std::chrono::minutes(5),  std::chrono::minutes(10)};
+        // After this long since a ticket was taken on, a failing ticket is given up.
+        std::chrono::milliseconds giveUpAfter = std::chrono::hours(24);
+        // A job is asked for its state often at first and then at a slower pace.
+        std::chrono::milliseconds fastWatchInterval{500};
+        std::chrono::milliseconds fastWatchPeriod = std::chrono::minutes(2);
+        std::chrono::milliseconds slowWatchInterval = std::chrono::seconds(5);
+        // Settled records older than this are removed when the journal opens.
+        std::chrono::milliseconds keepRecordsFor = std::chrono::hours(24 * 30);
+    };
+
+    // The backend and the printing service must outlive the dispatcher.
+    PrintDispatcher(const BackendApi &backend, PrintingService &printing,
+                    QObject *parent = nullptr);
+    ~PrintDispatcher() override;
+
+    void setTimings(Timings timings) { m_timings = std::move(timings); }
+
+    // Opens the journal at journalPath (memory when empty), removes old records and takes up
+    // the work that an earlier run left unfinished. Call once, before the first request. Yields
+    // what went wrong with the file (empty when nothing did); printing goes on in any case.
+    QString open(const QString &journalPath);
+    [[nodiscard]] const QString &journalProblem() const { return m_journalProblem; }
+
+    // Takes on a printing listed as "to_print" for a display: yields true when the pair was not
+    // in the journal (or its download had failed) and its ticket is now being downloaded.
+    bool requestAutomatic(qint64 displayId, const PrintingRow &row);
+    // Whether the pair is in the journal and not waiting to be downloaded again.
+    [[nodiscard]] bool isTaken(qint64 displayId, qint64 printingId) const;
+
+    // Prints a printing again by an operator's wish, as a record of its own.
+    void requestManual(qint64 displayId, const PrintingRow &row);
+
+    // The printer chosen on a display now, or none. Tickets are handed to the printer that is
+    // chosen when they arrive; tickets that wait for one go as soon as one is chosen.
+    void setDisplayPrinter(qint64 displayId, std::optional<QString> printerUrl);
+
+    // The journal's records, newest first (read on the journal's thread).
+    [[nodiscard]] QCoro::Task<QList<PrintRecord>> records();
+
+    // The direct print of a downloaded ticket on printerUrl.
+    [[nodiscard]] static DirectPrintJob ticketJob(const QString &printerUrl, QByteArray pdf);
+
+Q_SIGNALS:
+    // A record was written to the journal.
+    void recordChanged(const quelmora::PrintRecord &record);
+
+private:
+    using PairKey = std::pair<qint64, qint64>;
+
+    struct Taken
+    {
+        qint64 recordId = 0;
+        // Set while the download has failed: the record to take up when it is listed again.
+        std::optional<PrintRecord> failedDownload;
+    };
+
+    // A downloaded ticket that has not printed yet.
+    struct Active
+    {
+        PrintRecord record;
+        QByteArray ticket;
+        // An attempt or a watch is running for it.
+        bool busy = false;
+        int retries = 0;
+        QTimer *retryTimer = nullptr;
+    };
+
+    // A dispatcher used before open() keeps its journal in memory.
+    void ensureOpen();
+    void resume();
+    void resumeRecord(PrintRecord record);
+    QCoro::Task<> download(PrintRecord record, bool isNew);
+    QCoro::Task<> attempt(qint64 recordId);
+    QCoro::Task<> onJobCreated(const QPointer<PrintDispatcher> &self, qint64 recordId, int jobId);
+    QCoro::Task<> watch(qint64 recordId);
+    QCoro::Task<> resumeSending(qint64 recordId);
+    void scheduleRetry(qint64 recordId, const QString &why);
+    void settle(qint64 recordId, PrintRecord::State state, const QString &why);
+    void activate(PrintRecord record, QByteArray ticket);
+
+    [[nodiscard]] std::optional<QString> printerFor(const PrintRecord &record) const;
+    // Writes the record (its update time set now); waits until it is on the disk.
+    // Both copy the record before their first wait: callers need not keep it.
+    QCoro::Task<bool> save(const PrintRecord &record);
+    // Adds the record; yields its id, or 0 when it could not be written.
+    QCoro::Task<qint64> insert(const PrintRecord &record);
+    // Runs work on the journal's thread, after everything queued there before it.
+    template<typename Work>
+    auto onJournalThread(Work work);
+    // Runs a journal call on the journal's thread.
+    template<typename Call>
+    auto onJournal(Call call);
+
+    const BackendApi &m_backend;
+    PrintingService &m_printing;
+    Timings m_timings;
+    QThread m_journalThread;
+    // Lives on the journal's thread; work is posted to it.
+    QObject *m_journalContext = nullptr;
+    std::unique_ptr<PrintJournal> m_journal;
+    QString m_journalProblem;
+    QHash<PairKey, Taken> m_automatic;
+    QHash<qint64, Active> m_active;
+    QHash<qint64, std::optional<QString>> m_displayPrinters;
+};
+
+} // namespace quelmora

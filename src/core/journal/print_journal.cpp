@@ -1,0 +1,329 @@
+#include "journal/print_journal.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+using namespace Qt::StringLiterals;
+
+namespace quelmora {
+
+namespace {
+
+QAtomicInt connectionCounter;
+
+const QString recordColumns =
+    u"id, kind, display_id, printing_id, order_text, printer_url, state, job_id, attempts, "
+    "last_error, created_at, updated_at, next_attempt_at"_s;
+
+// States in which a record has nothing left to do and may be purged.
+const QString settledStates = u"'printed', 'failed', 'cancelled', 'download_failed'"_s;
+
+QString kindName(PrintRecord::Kind kind)
+{
+    return kind == PrintRecord::Kind::Automatic ? u"automatic"_s : u"manual"_s;
+}
+
+QVariant timeValue(const QDateTime &time)
+{
+    return time.isValid() ? QVariant(time.toMSecsSinceEpoch())
+                          : QVariant(QMetaType::fromType<qint64>());
+}
+
+// Text columns are never NULL: an empty text is stored as such.
+QVariant textValue(const QString &text)
+{
+    return QVariant(text.isNull() ? QString(u""_s) : text);
+}
+
+QDateTime timeFrom(const QVariant &value)
+{
+    return value.isNull() ? QDateTime() : QDateTime::fromMSecsSinceEpoch(value.toLongLong());
+}
+
+PrintRecord recordFrom(const QSqlQuery &query)
+{
+    PrintRecord record;
+    record.id = query.value(0).toLongLong();
+    record.kind = query.value(1).toString() == u"manual"_s ? PrintRecord::Kind::Manual
+                                                           : PrintRecord::Kind::Automatic;
+    record.displayId = query.value(2).toLongLong();
+    record.printingId = query.value(3).toLongLong();
+    record.order = query.value(4).toString();
+    record.printerUrl = query.value(5).toString();
+    // An unknown state (a newer program wrote it) is treated as the most careful one: the job
+    // may exist, so it is followed rather than sent again.
+    record.state =
+        PrintRecord::stateFromName(query.value(6).toString()).value_or(PrintRecord::State::Failed);
+    record.jobId = query.value(7).toInt();
+    record.attempts = query.value(8).toInt();
+    record.lastError = query.value(9).toString();
+    record.createdAt = timeFrom(query.value(10));
+    record.updatedAt = timeFrom(query.value(11));
+    record.nextAttemptAt = timeFrom(query.value(12));
+    return record;
+}
+
+QString movedAsideName(const QString &path)
+{
+    const QFileInfo file(path);
+    return file.absolutePath() + u'/' + file.completeBaseName() + u".corrupt-"_s +
+           QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s) + u'.' + file.suffix();
+}
+
+} // namespace
+
+PrintJournal::PrintJournal(QString connectionName, QString path, bool inMemory)
+    : m_connectionName(std::move(connectionName))
+    , m_path(std::move(path))
+    , m_inMemory(inMemory)
+{
+    QSqlDatabase database = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connectionName);
+    database.setDatabaseName(m_inMemory ? u":memory:"_s : m_path);
+    if (!database.open())
+        m_lastError = database.lastError().text();
+}
+
+PrintJournal::~PrintJournal()
+{
+    {
+        QSqlDatabase database = QSqlDatabase::database(m_connectionName, false);
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+PrintJournal::Opened PrintJournal::open(const QString &path)
+{
+    const auto make = [](const QString &at, bool inMemory) {
+        const QString name =
+            u"print_journal_"_s + QString::number(connectionCounter.fetchAndAddRelaxed(1));
+        return std::unique_ptr<PrintJournal>(new PrintJournal(name, at, inMemory));
+    };
+    const auto inMemory = [&](const QString &why) {
+        auto journal = make(QString(), true);
+        const bool ready = journal->prepareSchema();
+        Q_ASSERT(ready);
+        return Opened{std::move(journal), why};
+    };
+    if (path.isEmpty())
+        return inMemory(QString());
+
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return inMemory(u"the folder %1 cannot be created; the print journal is kept in memory "
+                        "for this run only"_s.arg(folder));
+
+    auto journal = make(path, false);
+    if (journal->isSound()) {
+        if (journal->prepareSchema())
+            return Opened{std::move(journal), QString()};
+        return inMemory(u"the print journal %1 cannot be written (%2); it is kept in memory for "
+                        "this run only"_s.arg(path, journal->lastError()));
+    }
+
+    // Not a journal: keep the file for whoever wants to look at it and start afresh.
+    const QString why = journal->lastError();
+    journal.reset();
+    const QString aside = movedAsideName(path);
+    if (!QFile::rename(path, aside))
+        return inMemory(u"the print journal %1 is damaged (%2) and cannot be moved aside; it is "
+                        "kept in memory for this run only"_s.arg(path, why));
+    for (const QString &suffix : {u"-wal"_s, u"-shm"_s})
+        QFile::rename(path + suffix, aside + suffix);
+    journal = make(path, false);
+    if (!journal->prepareSchema())
+        return inMemory(u"the print journal %1 cannot be written (%2); it is kept in memory for "
+                        "this run only"_s.arg(path, journal->lastError()));
+    return Opened{std::move(journal),
+                  u"the print journal %1 was damaged (%2); it was moved to %3 and a new one "
+                  "started"_s.arg(path, why, aside)};
+}
+
+bool PrintJournal::isSound()
+{
+    QSqlQuery check(QSqlDatabase::database(m_connectionName, false));
+    if (!check.exec(u"PRAGMA quick_check"_s) || !check.next()) {
+        m_lastError = check.lastError().text();
+        return false;
+    }
+    const QString verdict = check.value(0).toString();
+    if (verdict != u"ok"_s) {
+        m_lastError = verdict;
+        return false;
+    }
+    return true;
+}
+
+bool PrintJournal::prepareSchema()
+{
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    const QStringList statements{
+        // Every commit reaches the disk before it returns.
+        u"PRAGMA journal_mode = WAL"_s,
+        u"PRAGMA synchronous = FULL"_s,
+        u"CREATE TABLE IF NOT EXISTS prints ("
+        "id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, display_id INTEGER NOT NULL, "
+        "printing_id INTEGER NOT NULL, order_text TEXT NOT NULL, "
+        "printer_url TEXT NOT NULL DEFAULT '', state TEXT NOT NULL, "
+        "job_id INTEGER NOT NULL DEFAULT 0, attempts INTEGER NOT NULL DEFAULT 0, "
+        "last_error TEXT NOT NULL DEFAULT '', created_at INTEGER NOT NULL, "
+        "updated_at INTEGER NOT NULL, next_attempt_at INTEGER)"_s,
+        u"CREATE UNIQUE INDEX IF NOT EXISTS automatic_once ON prints (display_id, printing_id) "
+        "WHERE kind = 'automatic'"_s,
+        u"CREATE INDEX IF NOT EXISTS by_update ON prints (updated_at)"_s,
+        u"CREATE TABLE IF NOT EXISTS tickets (record_id INTEGER PRIMARY KEY "
+        "REFERENCES prints (id) ON DELETE CASCADE, pdf BLOB NOT NULL)"_s,
+        u"PRAGMA foreign_keys = ON"_s,
+    };
+    for (const QString &statement : statements) {
+        if (!query.exec(statement)) {
+            m_lastError = query.lastError().text();
+            return false;
+        }
+    }
+    // The journal mode must really be WAL; a read-only file answers with its old mode.
+    if (!m_inMemory && query.exec(u"PRAGMA journal_mode"_s) && query.next() &&
+        query.value(0).toString() != u"wal"_s) {
+        m_lastError = u"write-ahead logging unavailable"_s;
+        return false;
+    }
+    return true;
+}
+
+bool PrintJournal::insert(PrintRecord &record)
+{
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    query.prepare(u"INSERT INTO prints (kind, display_id, printing_id, order_text, printer_url, "
+                  "state, job_id, attempts, last_error, created_at, updated_at, next_attempt_at) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+    for (const QVariant &value :
+         {QVariant(kindName(record.kind)), QVariant(record.displayId), QVariant(record.printingId),
+          textValue(record.order), textValue(record.printerUrl),
+          QVariant(PrintRecord::stateName(record.state)), QVariant(record.jobId),
+          QVariant(record.attempts), textValue(record.lastError), timeValue(record.createdAt),
+          timeValue(record.updatedAt), timeValue(record.nextAttemptAt)})
+        query.addBindValue(value);
+    if (!query.exec()) {
+        m_lastError = query.lastError().text();
+        return false;
+    }
+    record.id = query.lastInsertId().toLongLong();
+    return true;
+}
+
+bool PrintJournal::update(const PrintRecord &record)
+{
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    query.prepare(u"UPDATE prints SET order_text = ?, printer_url = ?, state = ?, job_id = ?, "
+                  "attempts = ?, last_error = ?, updated_at = ?, next_attempt_at = ? "
+                  "WHERE id = ?"_s);
+    for (const QVariant &value :
+         {textValue(record.order), textValue(record.printerUrl),
+          QVariant(PrintRecord::stateName(record.state)), QVariant(record.jobId),
+          QVariant(record.attempts), textValue(record.lastError), timeValue(record.updatedAt),
+          timeValue(record.nextAttemptAt), QVariant(record.id)})
+        query.addBindValue(value);
+    if (!query.exec()) {
+        m_lastError = query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool PrintJournal::storeTicket(qint64 recordId, const QByteArray &pdf)
+{
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    query.prepare(u"INSERT OR REPLACE INTO tickets (record_id, pdf) VALUES (?, ?)"_s);
+    query.addBindValue(recordId);
+    query.addBindValue(pdf);
+    if (!query.exec()) {
+        m_lastError = query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool PrintJournal::dropTicket(qint64 recordId)
+{
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    query.prepare(u"DELETE FROM tickets WHERE record_id = ?"_s);
+    query.addBindValue(recordId);
+    if (!query.exec()) {
+        m_lastError = query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+std::optional<QByteArray> PrintJournal::ticket(qint64 recordId) const
+{
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    query.prepare(u"SELECT pdf FROM tickets WHERE record_id = ?"_s);
+    query.addBindValue(recordId);
+    if (!query.exec() || !query.next()) {
+        m_lastError = query.lastError().text();
+        return std::nullopt;
+    }
+    return query.value(0).toByteArray();
+}
+
+QList<PrintRecord> PrintJournal::select(const QString &where, const QVariantList &values) const
+{
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    query.setForwardOnly(true);
+    query.prepare(u"SELECT "_s + recordColumns + u" FROM prints "_s + where);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    QList<PrintRecord> records;
+    if (!query.exec()) {
+        m_lastError = query.lastError().text();
+        return records;
+    }
+    while (query.next())
+        records.append(recordFrom(query));
+    return records;
+}
+
+std::optional<PrintRecord> PrintJournal::record(qint64 recordId) const
+{
+    const QList<PrintRecord> found = select(u"WHERE id = ?"_s, {recordId});
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.constFirst();
+}
+
+QList<PrintRecord> PrintJournal::automaticRecords() const
+{
+    return select(u"WHERE kind = 'automatic'"_s, {});
+}
+
+QList<PrintRecord> PrintJournal::unsettledRecords() const
+{
+    return select(u"WHERE state NOT IN ("_s + settledStates + u") ORDER BY id"_s, {});
+}
+
+QList<PrintRecord> PrintJournal::allRecords() const
+{
+    return select(u"ORDER BY id DESC"_s, {});
+}
+
+int PrintJournal::purgeOlderThan(const QDateTime &limit)
+{
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    query.prepare(u"DELETE FROM prints WHERE updated_at < ? AND state IN ("_s + settledStates +
+                  u")"_s);
+    query.addBindValue(limit.toMSecsSinceEpoch());
+    if (!query.exec()) {
+        m_lastError = query.lastError().text();
+        return 0;
+    }
+    return query.numRowsAffected();
+}
+
+} // namespace quelmora

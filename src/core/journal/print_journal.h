@@ -1,0 +1,79 @@
+#pragma once
+
+#include "journal/print_record.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace quelmora {
+
+// The durable record of every ticket the program took on to print, in an SQLite file with
+// write-ahead logging. Every write is synced to the disk before it returns, so that a decision
+// about whether a ticket may be printed again survives a crash or a power cut. A downloaded
+// ticket's bytes are kept with its record until it has printed.
+//
+// A journal is used from one thread only, the one that opened it.
+class PrintJournal
+{
+public:
+    // How opening went: a corrupt file moved aside or an unusable folder still yield a journal.
+    struct Opened
+    {
+        std::unique_ptr<PrintJournal> journal;
+        // Empty when the file opened as it was; otherwise what happened, for the log.
+        QString problem;
+    };
+
+    // Opens or creates the journal at path. A file that is not a sound journal is renamed
+    // beside itself with the time and a new one is started; when no file can be used at all
+    // the journal lives in memory for this run. An empty path means memory.
+    [[nodiscard]] static Opened open(const QString &path);
+
+    ~PrintJournal();
+    PrintJournal(const PrintJournal &) = delete;
+    PrintJournal &operator=(const PrintJournal &) = delete;
+
+    [[nodiscard]] bool isInMemory() const { return m_inMemory; }
+    [[nodiscard]] const QString &path() const { return m_path; }
+
+    // Adds a record and sets its id; false when the write failed. An automatic record for a
+    // (display, printing) pair that is already journaled is refused.
+    [[nodiscard]] bool insert(PrintRecord &record);
+    // Writes every field of the record but its ticket.
+    [[nodiscard]] bool update(const PrintRecord &record);
+    [[nodiscard]] bool storeTicket(qint64 recordId, const QByteArray &pdf);
+    [[nodiscard]] bool dropTicket(qint64 recordId);
+    [[nodiscard]] std::optional<QByteArray> ticket(qint64 recordId) const;
+
+    [[nodiscard]] std::optional<PrintRecord> record(qint64 recordId) const;
+    // Every automatic record, for the question "was this printing taken on already?".
+    [[nodiscard]] QList<PrintRecord> automaticRecords() const;
+    // The records that still have work to do.
+    [[nodiscard]] QList<PrintRecord> unsettledRecords() const;
+    // Every record, newest first.
+    [[nodiscard]] QList<PrintRecord> allRecords() const;
+
+    // Deletes the records last changed before the limit; yields how many went.
+    int purgeOlderThan(const QDateTime &limit);
+
+    // The last database error, for the log.
+    [[nodiscard]] QString lastError() const { return m_lastError; }
+
+private:
+    PrintJournal(QString connectionName, QString path, bool inMemory);
+
+    [[nodiscard]] bool prepareSchema();
+    [[nodiscard]] bool isSound();
+    [[nodiscard]] QList<PrintRecord> select(const QString &where, const QVariantList &values) const;
+
+    const QString m_connectionName;
+    const QString m_path;
+    const bool m_inMemory;
+    mutable QString m_lastError;
+};
+
+} // namespace quelmora

@@ -1,0 +1,342 @@
+#include "cups_test_queues.h"
+#include "journal/print_dispatcher.h"
+#include "printing/cups_printing_service.h"
+#include "screen_fixture.h"
+#include "services/poller_service.h"
+#include "state/display_page_state.h"
+#include "stores/remembered_keys.h"
+#include "task_wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace quelmora;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr qint64 displayId = 7;
+constexpr qint64 printingId = 4242;
+const QByteArray printingsPath = "/api/v1/displays/7/manage_printing";
+const QByteArray ticketPath = "/admin/printings/4242/print.pdf";
+// A queue added by the test whose backend fails while its output folder is missing, and whose
+// scheduler then aborts the job.
+const QString abortingQueue = u"QuelmoraTestAborting"_s;
+
+QByteArray printingsJson(const QString &status)
+{
+    return "{\"data\":[[\"15/12/2026 10:00\",\"#4242\",\"12,50\",\"x\",\"" + status.toUtf8() +
+           "\",4242]]}";
+}
+
+} // namespace
+
+// What a shop lives through between the backend listing a ticket and the ticket coming out of a
+// real printer: restarts of the program (a dispatcher made again on the same journal file),
+// queues that hold, refuse, cancel or abort, a printer chosen late, a journal that cannot be
+// used. In every case the ticket is printed once, or not at all with a log line saying why.
+class TestPrintJournalCups : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScreenFixture> m_fixture;
+    std::unique_ptr<CupsPrintingService> m_cups;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_journalPath;
+    // One run of the program: its dispatcher, and the display's page and poller.
+    std::unique_ptr<PrintDispatcher> m_dispatcher;
+    std::unique_ptr<PollerService> m_poller;
+    std::unique_ptr<DisplayPageState> m_page;
+
+    ScreenFixture &fixture() { return *m_fixture; }
+
+    void startProgram()
+    {
+        m_dispatcher = std::make_unique<PrintDispatcher>(*fixture().backend, *m_cups);
+        PrintDispatcher::Timings timings;
+        timings.retryDelays = {150ms};
+        timings.fastWatchInterval = 50ms;
+        m_dispatcher->setTimings(timings);
+        m_dispatcher->open(m_journalPath);
+    }
+
+    void restartProgram()
+    {
+        closePage();
+        m_dispatcher.reset();
+        startProgram();
+    }
+
+    // The display's page, with queue remembered as its printer (none when empty).
+    void openPage(const QString &queue)
+    {
+        const QString key = RememberedKeys::printerDisplay(displayId);
+        if (queue.isEmpty())
+            TestSupport::waitForTask(fixture().preferences.remove(key));
+        else
+            TestSupport::waitForTask(fixture().preferences.writeString(key, queue));
+        m_poller =
+            std::make_unique<PollerService>(displayId, *fixture().backend, fixture().overlay);
+        m_poller->setPollInterval(50ms);
+        const ScreenContext context{
+            fixture().appState,    fixture().overlay, *fixture().backend, fixture().preferences,
+            fixture().credentials, *m_cups,           fixture(),          *m_dispatcher};
+        m_page = std::make_unique<DisplayPageState>(displayId, *m_poller, context);
+        if (!queue.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(m_page->selectedPrinter(), 20000);
+    }
+
+    void closePage()
+    {
+        m_page.reset();
+        if (m_poller)
+            m_poller->dispose();
+        m_poller.reset();
+    }
+
+    void waitForPolls(int count)
+    {
+        QSignalSpy polls(m_poller.get(), &PollerService::rowsChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(polls.size() >= count, 30000);
+    }
+
+    [[nodiscard]] std::optional<PrintRecord> automaticRecord()
+    {
+        for (const PrintRecord &record : TestSupport::waitForTask(m_dispatcher->records())) {
+            if (record.kind == PrintRecord::Kind::Automatic && record.printingId == printingId)
+                return record;
+        }
+        return std::nullopt;
+    }
+
+    [[nodiscard]] bool reached(PrintRecord::State state)
+    {
+        const auto record = automaticRecord();
+        return record && record->state == state;
+    }
+
+    [[nodiscard]] int downloads() const { return m_fixture->requestCount(ticketPath); }
+
+    [[nodiscard]] QStringList warnings(const QString &text) const
+    {
+        return m_fixture->logged(LogLevel::Warning, text);
+    }
+
+    [[nodiscard]] int printedOn(const QString &queue) const
+    {
+        return int(CupsTestQueues::printedFiles(queue).size());
+    }
+
+    static void cups(const QString &tool, const QStringList &arguments)
+    {
+        QString error;
+        QCOMPARE(CupsTestQueues::runTool(tool, arguments, &error), 0);
+    }
+
+    // The jobs still waiting in a queue, as lpstat lists them.
+    [[nodiscard]] static QString waitingJobs(const QString &queue)
+    {
+        QProcess lpstat;
+        lpstat.start(u"lpstat"_s, {u"-o"_s, queue});
+        lpstat.waitForFinished(30000);
+        return QString::fromUtf8(lpstat.readAllStandardOutput()).trimmed();
+    }
+
+    void servePrintingUntilDownloaded()
+    {
+        fixture().server->setRoute(printingsPath, [this](const RecordedRequest &) {
+            return ScriptedResponse::json(
+                printingsJson(downloads() == 0 ? u"to_print"_s : u"printed"_s));
+        });
+    }
+
+    // The ticket comes out once and is not downloaded again, however often it is listed.
+    void expectPrintedOnce(const QString &queue)
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(printedOn(queue), 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(reached(PrintRecord::State::Printed), 20000);
+        if (m_poller)
+            waitForPolls(4);
+        QCOMPARE(printedOn(queue), 1);
+        QCOMPARE(downloads(), 1);
+        const QString text = CupsTestQueues::textOf(CupsTestQueues::printedFiles(queue).first());
+        QVERIFY(text.contains(u"Pedido 4242 page 1"_s));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString whyNot;
+        if (!CupsTestQueues::available(&whyNot))
+            QFAIL(qPrintable(whyNot));
+        const QString ppd = u"/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd"_s;
+        cups(u"lpadmin"_s, {u"-p"_s, abortingQueue, u"-E"_s, u"-v"_s,
+                            u"capture:"_s + CupsTestQueues::outputOf(abortingQueue).path(), u"-P"_s,
+                            ppd, u"-o"_s, u"printer-error-policy=abort-job"_s});
+    }
+
+    void init()
+    {
+        CupsTestQueues::clearOutput();
+        QDir(CupsTestQueues::outputOf(abortingQueue)).removeRecursively();
+        m_fixture = std::make_unique<ScreenFixture>();
+        QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
+        m_cups = std::make_unique<CupsPrintingService>();
+        m_folder = std::make_unique<QTemporaryDir>();
+        m_journalPath = m_folder->filePath(u"data/print_journal.sqlite"_s);
+        fixture().server->setRoute(printingsPath,
+                                   ScriptedResponse::json(printingsJson(u"to_print"_s)));
+        fixture().server->setRoute(
+            ticketPath, ScriptedResponse::withBody(CupsTestQueues::makePdf(1, u"Pedido 4242"_s),
+                                                   "application/pdf"));
+    }
+
+    void cleanup()
+    {
+        closePage();
+        m_dispatcher.reset();
+        m_cups.reset();
+        m_fixture.reset();
+        // Queues back as the scheduler script made them, without leftover jobs.
+        CupsTestQueues::runTool(u"cancel"_s, {u"-a"_s, CupsTestQueues::paused});
+        CupsTestQueues::runTool(u"cupsdisable"_s, {CupsTestQueues::paused});
+        CupsTestQueues::runTool(u"cupsreject"_s, {CupsTestQueues::rejecting});
+    }
+
+    void printedOnceWhatever_data()
+    {
+        QTest::addColumn<QString>("situation");
+        for (const char *situation :
+             {"printed, then a restart while the backend still lists it",
+              "job held in a paused queue, a restart, then the queue resumes",
+              "queue refusing jobs, backend lists it printed from the next poll",
+              "no printer chosen during the download, a restart, then a printer chosen",
+              "job aborted by the scheduler", "the display's page made again",
+              "damaged journal file", "journal folder unusable"})
+            QTest::newRow(situation) << QString::fromLatin1(situation);
+    }
+
+    void printedOnceWhatever()
+    {
+        QFETCH(QString, situation);
+        if (situation.startsWith(u"printed, then a restart"_s)) {
+            startProgram();
+            openPage(CupsTestQueues::a4);
+            expectPrintedOnce(CupsTestQueues::a4);
+            restartProgram();
+            openPage(CupsTestQueues::a4);
+            waitForPolls(6);
+            QCOMPARE(printedOn(CupsTestQueues::a4), 1);
+            QCOMPARE(downloads(), 1);
+        } else if (situation.startsWith(u"job held"_s)) {
+            startProgram();
+            openPage(CupsTestQueues::paused);
+            QTRY_VERIFY_WITH_TIMEOUT(reached(PrintRecord::State::Queued), 30000);
+            const int jobId = automaticRecord()->jobId;
+            QVERIFY(jobId > 0);
+            restartProgram();
+            QVERIFY(reached(PrintRecord::State::Queued));
+            openPage(CupsTestQueues::paused);
+            waitForPolls(3);
+            cups(u"cupsenable"_s, {CupsTestQueues::paused});
+            expectPrintedOnce(CupsTestQueues::paused);
+            QCOMPARE(automaticRecord()->jobId, jobId);
+            QCOMPARE(automaticRecord()->attempts, 1);
+        } else if (situation.startsWith(u"queue refusing"_s)) {
+            servePrintingUntilDownloaded();
+            startProgram();
+            openPage(CupsTestQueues::rejecting);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                fixture().logged(LogLevel::Error, u"is tried again in"_s).size() >= 2, 30000);
+            waitForPolls(2);
+            QCOMPARE(printedOn(CupsTestQueues::rejecting), 0);
+            cups(u"cupsaccept"_s, {CupsTestQueues::rejecting});
+            expectPrintedOnce(CupsTestQueues::rejecting);
+        } else if (situation.startsWith(u"no printer chosen"_s)) {
+            ScriptedResponse held = ScriptedResponse::withBody(
+                CupsTestQueues::makePdf(1, u"Pedido 4242"_s), "application/pdf");
+            held.holdUntilReleased = true;
+            fixture().server->setRoute(ticketPath, held);
+            startProgram();
+            openPage(CupsTestQueues::a4);
+            QTRY_COMPARE_WITH_TIMEOUT(downloads(), 1, 30000);
+            m_page->printerDropdown()->choose(0);
+            fixture().server->releaseHeld();
+            QTRY_VERIFY_WITH_TIMEOUT(reached(PrintRecord::State::Retrying), 30000);
+            restartProgram();
+            openPage(QString());
+            waitForPolls(3);
+            QCOMPARE(printedOn(CupsTestQueues::a4), 0);
+            const int a4Entry =
+                int(m_page->printerDropdown()->labels().indexOf(u"Impresora de prueba A4"_s));
+            QVERIFY(a4Entry > 0);
+            m_page->printerDropdown()->choose(a4Entry);
+            expectPrintedOnce(CupsTestQueues::a4);
+        } else if (situation.startsWith(u"job aborted"_s)) {
+            startProgram();
+            openPage(abortingQueue);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !fixture().logged(LogLevel::Error, u"was aborted by printer"_s).isEmpty(), 60000);
+            QVERIFY(QDir().mkpath(CupsTestQueues::outputOf(abortingQueue).path()));
+            expectPrintedOnce(abortingQueue);
+            QVERIFY(automaticRecord()->attempts >= 2);
+        } else if (situation.startsWith(u"the display's page"_s)) {
+            startProgram();
+            openPage(CupsTestQueues::a4);
+            expectPrintedOnce(CupsTestQueues::a4);
+            closePage();
+            openPage(CupsTestQueues::a4);
+            waitForPolls(6);
+            QCOMPARE(printedOn(CupsTestQueues::a4), 1);
+            QCOMPARE(downloads(), 1);
+        } else if (situation.startsWith(u"damaged journal"_s)) {
+            QVERIFY(QDir().mkpath(QFileInfo(m_journalPath).path()));
+            QFile damaged(m_journalPath);
+            QVERIFY(damaged.open(QIODevice::WriteOnly));
+            damaged.write(QByteArray("not a journal\n").repeated(100));
+            damaged.close();
+            startProgram();
+            QVERIFY(m_dispatcher->journalProblem().contains(u"moved to"_s));
+            QCOMPARE(fixture().logged(LogLevel::Error, u"Print journal: "_s).size(), 1);
+            openPage(CupsTestQueues::a4);
+            expectPrintedOnce(CupsTestQueues::a4);
+        } else if (situation.startsWith(u"journal folder unusable"_s)) {
+            QFile blocker(QFileInfo(m_journalPath).path());
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            blocker.close();
+            startProgram();
+            QVERIFY(m_dispatcher->journalProblem().contains(u"memory"_s));
+            openPage(CupsTestQueues::a4);
+            expectPrintedOnce(CupsTestQueues::a4);
+        } else {
+            QFAIL("unknown situation");
+        }
+    }
+
+    // A person's decision at the printer stands: the ticket is not sent again.
+    void aJobCancelledAtThePrinterIsNotSentAgain()
+    {
+        startProgram();
+        openPage(CupsTestQueues::paused);
+        QTRY_VERIFY_WITH_TIMEOUT(reached(PrintRecord::State::Queued), 30000);
+        const int jobId = automaticRecord()->jobId;
+        cups(u"cancel"_s, {QString::number(jobId)});
+        QTRY_VERIFY_WITH_TIMEOUT(reached(PrintRecord::State::Cancelled), 30000);
+        QCOMPARE(warnings(u"was cancelled at printer QuelmoraTestPaused"_s).size(), 1);
+        waitForPolls(4);
+        QCOMPARE(automaticRecord()->attempts, 1);
+        QCOMPARE(waitingJobs(CupsTestQueues::paused), QString());
+        QCOMPARE(downloads(), 1);
+    }
+};
+
+QTEST_MAIN(TestPrintJournalCups)
+#include "tst_print_journal_cups.moc"
