@@ -1,3 +1,4 @@
+#include "command_line.h"
 #include "logging/init_global_logger.h"
 #include "net/endpoint_settings.h"
 #include "program.h"
@@ -9,6 +10,8 @@
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <memory>
+
 Q_IMPORT_QML_PLUGIN(Quelmora_CorePlugin)
 Q_IMPORT_QML_PLUGIN(QuelmoraPlugin)
 
@@ -17,15 +20,15 @@ using namespace quelmora;
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    // --help and --version need no display, so only a run with a window gets a QApplication.
+    const std::unique_ptr<QCoreApplication> app =
+        asksOnlyForInformation(argc, argv) ? std::make_unique<QCoreApplication>(argc, argv)
+                                           : std::make_unique<QApplication>(argc, argv);
     Program::configureApplication();
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(AppRoot::applicationTitle());
-    parser.addHelpOption();
-    parser.addVersionOption();
-    EndpointSettings::addOptions(parser);
-    parser.process(app);
+    addProgramOptions(parser);
+    parser.process(*app);
     EndpointSettings endpoints;
     try {
         endpoints = EndpointSettings::resolve(parser, QProcessEnvironment::systemEnvironment());

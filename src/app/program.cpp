@@ -23,6 +23,8 @@ void Program::configureApplication()
     QCoreApplication::setApplicationName(u"quelmora-print-server"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(QUELMORA_VERSION));
     QGuiApplication::setApplicationDisplayName(AppRoot::applicationTitle());
+    // Lets Wayland sessions match the window to the launcher entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUELMORA_APP_ID));
     QQuickStyle::setStyle(u"Material"_s);
 }
 

@@ -1,8 +1,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +20,15 @@ class TestStartup : public QObject
         env.insert(u"HOME"_s, home);
         env.insert(u"XDG_CONFIG_HOME"_s, home + u"/.config"_s);
         env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        return env;
+    }
+
+    // No display of any kind: no X server, no Wayland compositor, no platform chosen.
+    static QProcessEnvironment withoutDisplay(const QString &home)
+    {
+        QProcessEnvironment env = environmentFor(home);
+        for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
+            env.remove(name);
         return env;
     }
 
@@ -61,13 +73,67 @@ private Q_SLOTS:
         QVERIFY2(errors.contains(u"blocker/Documents"_s), qPrintable(errors));
     }
 
-    void answersVersionWithoutStarting()
+    // --help and --version answer and end without opening a window, even where there is no
+    // display to open one on.
+    void answersWithoutADisplay_data()
     {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("expected");
+        const QString version = u"quelmora-print-server "_s + QStringLiteral(QUELMORA_VERSION);
+        QTest::newRow("--version") << u"--version"_s << version;
+        QTest::newRow("-v") << u"-v"_s << version;
+        QTest::newRow("--help") << u"--help"_s << u"Servidor de impresiones Quelmora"_s;
+        QTest::newRow("-h") << u"-h"_s << u"--api-base <URL>"_s;
+    }
+
+    void answersWithoutADisplay()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QString, expected);
+        QTemporaryDir home;
         QProcess program;
-        program.start(QStringLiteral(PROGRAM_PATH), {u"--version"_s});
+        program.setProcessEnvironment(withoutDisplay(home.path()));
+        program.start(QStringLiteral(PROGRAM_PATH), {argument});
+        QVERIFY(program.waitForFinished(20000));
+        const QString errors = QString::fromUtf8(program.readAllStandardError());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.exitCode() == 0, qPrintable(errors));
+        const QString output = QString::fromUtf8(program.readAllStandardOutput());
+        QVERIFY2(output.contains(expected), qPrintable(output));
+        // Nothing of a run with a window happened: no log file was made.
+        QVERIFY(!QFile::exists(home.path() + u"/Documents/quelmora_dranvel.log"_s));
+    }
+
+    void helpListsEveryOptionOnOneLine()
+    {
+        QTemporaryDir home;
+        QProcess program;
+        program.setProcessEnvironment(withoutDisplay(home.path()));
+        program.start(QStringLiteral(PROGRAM_PATH), {u"--help"_s});
         QVERIFY(program.waitForFinished(20000));
         QCOMPARE(program.exitCode(), 0);
-        QVERIFY(program.readAllStandardOutput().contains(QUELMORA_VERSION));
+        const QStringList lines = QString::fromUtf8(program.readAllStandardOutput()).split(u'\n');
+        const qsizetype options = lines.indexOf(u"Options:"_s);
+        QVERIFY(options >= 0);
+        QStringList optionLines;
+        for (qsizetype i = options + 1; i < lines.size() && !lines.at(i).isEmpty(); ++i)
+            optionLines.append(lines.at(i));
+        const QStringList names = {u"--help"_s,
+                                   u"--version"_s,
+                                   u"--api-base <URL>"_s,
+                                   u"--admin-base <URL>"_s,
+                                   u"--update-url <URL>"_s,
+                                   u"--ca-file <PATH>"_s};
+        // One line each: every line starts with an option, and each option has its line.
+        QCOMPARE(optionLines.size(), names.size() + 1); // and --help-all
+        for (const QString &line : optionLines)
+            QVERIFY2(line.trimmed().startsWith(u'-'), qPrintable(line));
+        for (const QString &name : names) {
+            const bool listed =
+                std::any_of(optionLines.cbegin(), optionLines.cend(),
+                            [&](const QString &line) { return line.contains(name); });
+            QVERIFY2(listed, qPrintable(name));
+        }
     }
 };
 

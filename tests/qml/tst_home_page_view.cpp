@@ -1,8 +1,11 @@
+#include "private_home.h"
 #include "screen_fixture.h"
 #include "state/app_theme.h"
 #include "state/home_page_state.h"
 #include "view_harness.h"
 
+#include <QDir>
+#include <QFile>
 #include <QQuickItem>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -57,6 +60,49 @@ private:
         return m_harness.allNamed(name);
     }
     void click(QQuickItem *item) { m_harness.click(item); }
+
+    // Opens the options menu and returns its entry of that name once the menu is fully open.
+    QQuickItem *openMenuEntry(const QString &name)
+    {
+        auto *menu = m_view->findChild<QObject *>(u"moreOptionsMenu"_s);
+        if (!menu)
+            return nullptr;
+        // A menu still fading out after the last choice would take the click as one outside.
+        if (!QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }))
+            return nullptr;
+        click(named(u"moreOptionsButton"_s));
+        if (!QTest::qWaitFor([&] { return menu->property("opened").toBool(); }))
+            return nullptr;
+        return named(name);
+    }
+
+    // The texts drawn inside an item: its visible text items, not its text property.
+    [[nodiscard]] static QStringList drawnTexts(QQuickItem *item)
+    {
+        QStringList texts;
+        for (QQuickItem *child : item->childItems()) {
+            if (!child->isVisible())
+                continue;
+            if (child->inherits("QQuickText"))
+                texts.append(child->property("text").toString());
+            texts.append(drawnTexts(child));
+        }
+        return texts;
+    }
+
+    // The check mark of a checkable menu entry: the image inside its box, at full size when
+    // checked and shrunk to nothing when not.
+    [[nodiscard]] static QQuickItem *checkMark(QQuickItem *entry)
+    {
+        auto *box = entry->property("indicator").value<QQuickItem *>();
+        if (!box || !box->isVisible())
+            return nullptr;
+        for (QQuickItem *child : box->childItems()) {
+            if (child->inherits("QQuickImage"))
+                return child;
+        }
+        return nullptr;
+    }
 
 private Q_SLOTS:
     void cleanup()
@@ -122,6 +168,51 @@ private Q_SLOTS:
         QTRY_VERIFY(named(u"menuUpdate"_s) && named(u"menuUpdate"_s)->isVisible());
         QCOMPARE(named(u"menuUpdate"_s)->property("text").toString(), u"Buscar actualizaciones"_s);
         QCOMPARE(named(u"menuLogout"_s)->property("text").toString(), u"Cerrar sesión"_s);
+    }
+
+    // The entry as the operator sees it: its drawn text and its check mark, which follow the
+    // user's autostart entry both ways.
+    void theMenuEntryTurnsStartingWithTheSystemOnAndOff()
+    {
+        const PrivateHome home;
+        QVERIFY(home.isValid());
+        const QString entryPath = home.autostartFolder() + u"/com.quelmora.PrintServer.desktop"_s;
+        show(900);
+
+        QQuickItem *entry = openMenuEntry(u"menuAutostart"_s);
+        QVERIFY(entry);
+        QCOMPARE(drawnTexts(entry), QStringList{u"Iniciar con el sistema"_s});
+        QVERIFY(checkMark(entry));
+        QTRY_COMPARE(checkMark(entry)->scale(), 0.0);
+
+        click(entry);
+        QTRY_VERIFY(QFile::exists(entryPath));
+        QVERIFY(m_state->startsWithSystem());
+        entry = openMenuEntry(u"menuAutostart"_s);
+        QVERIFY(entry);
+        QTRY_COMPARE(checkMark(entry)->scale(), 1.0);
+
+        click(entry);
+        QTRY_VERIFY(!QFile::exists(entryPath));
+        QVERIFY(!m_state->startsWithSystem());
+        entry = openMenuEntry(u"menuAutostart"_s);
+        QVERIFY(entry);
+        QTRY_COMPARE(checkMark(entry)->scale(), 0.0);
+    }
+
+    void anExistingAutostartEntryShowsChecked()
+    {
+        const PrivateHome home;
+        QVERIFY(home.isValid());
+        QVERIFY(QDir().mkpath(home.autostartFolder()));
+        QFile made(home.autostartFolder() + u"/com.quelmora.PrintServer.desktop"_s);
+        QVERIFY(made.open(QIODevice::WriteOnly));
+        made.write("[Desktop Entry]\nType=Application\nName=x\nExec=/usr/bin/true\n");
+        made.close();
+        show(900);
+        QQuickItem *entry = openMenuEntry(u"menuAutostart"_s);
+        QVERIFY(entry);
+        QTRY_COMPARE(checkMark(entry)->scale(), 1.0);
     }
 
     void theContentAreaHoldsThePageDividerAndConsole()

@@ -1,3 +1,4 @@
+#include "private_home.h"
 #include "screen_fixture.h"
 #include "services/poller_service.h"
 #include "state/display_page_state.h"
@@ -8,6 +9,8 @@
 #include "task_wait.h"
 
 #include <QCoro/QCoroSignal>
+#include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -215,6 +218,62 @@ private Q_SLOTS:
         if (newer)
             QCOMPARE(update.first().first().toString(), u"99.0.0"_s);
         QCOMPARE(HomePageState::noUpdateMessage(), u"No existen actualizaciones disponibles"_s);
+    }
+
+    void startingWithTheSystemIsTheUsersAutostartEntry_data()
+    {
+        QTest::addColumn<QString>("configHome");
+        QTest::newRow("XDG_CONFIG_HOME unset") << QString();
+        QTest::newRow("XDG_CONFIG_HOME set") << u"conf"_s;
+    }
+
+    void startingWithTheSystemIsTheUsersAutostartEntry()
+    {
+        QFETCH(QString, configHome);
+        const PrivateHome home(configHome);
+        QVERIFY(home.isValid());
+        const QString entryPath = home.autostartFolder() + u"/com.quelmora.PrintServer.desktop"_s;
+        m_home = std::make_unique<HomePageState>(fixture().context());
+        QVERIFY(!m_home->startsWithSystem());
+        QSignalSpy changed(m_home.get(), &HomePageState::startsWithSystemChanged);
+
+        m_home->setStartsWithSystem(true);
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(m_home->startsWithSystem());
+        QFile entry(entryPath);
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QByteArray exec = "\nExec=" + QCoreApplication::applicationFilePath().toUtf8() + '\n';
+        QVERIFY(entry.readAll().contains(exec));
+
+        // A new home screen reads the entry that is there.
+        m_home = std::make_unique<HomePageState>(fixture().context());
+        QVERIFY(m_home->startsWithSystem());
+        QSignalSpy changedAgain(m_home.get(), &HomePageState::startsWithSystemChanged);
+        m_home->setStartsWithSystem(false);
+        QCOMPARE(changedAgain.size(), 1);
+        QVERIFY(!m_home->startsWithSystem());
+        QVERIFY(!QFile::exists(entryPath));
+        QVERIFY(fixture().logged(LogLevel::Error, u"Autostart"_s).isEmpty());
+    }
+
+    void anEntryThatCannotBeWrittenIsLoggedAndStaysOff()
+    {
+        const PrivateHome home;
+        QVERIFY(home.isValid());
+        // The configuration folder is a regular file, so nothing can be made below it.
+        QFile blocker(home.path() + u"/.config"_s);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        m_home = std::make_unique<HomePageState>(fixture().context());
+        QSignalSpy changed(m_home.get(), &HomePageState::startsWithSystemChanged);
+
+        m_home->setStartsWithSystem(true);
+        QVERIFY(!m_home->startsWithSystem());
+        QCOMPARE(changed.size(), 1);
+        const QStringList errors = fixture().logged(LogLevel::Error, u"Autostart entry"_s);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().contains(home.path() + u"/.config/autostart"_s),
+                 qPrintable(errors.first()));
     }
 
     void anUpdateCheckEndingAfterTheScreenIsGoneShowsNothing()

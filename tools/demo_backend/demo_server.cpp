@@ -120,6 +120,7 @@ QHttpServerResponse DemoServer::ticket(qint64 printingId) const
 
 QHttpServerResponse DemoServer::manifest() const
 {
+    EventLog::write(u"update manifest sent (version %1)"_s.arg(m_manifestVersion));
     return QHttpServerResponse(QJsonObject{
         {u"version"_s, m_manifestVersion},
         {u"url"_s, origin() + u"/descargas"_s},

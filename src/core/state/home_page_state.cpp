@@ -1,5 +1,6 @@
 #include "state/home_page_state.h"
 
+#include "logging/logger.h"
 #include "services/update_service.h"
 #include "state/displays_page_state.h"
 #include "state/mini_log_console_state.h"
@@ -11,6 +12,7 @@
 #include "stores/remembered_keys.h"
 
 #include <QCoreApplication>
+#include <QProcessEnvironment>
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +31,8 @@ HomePageState::HomePageState(ScreenContext context, VersionSource versionSource,
     : ScreenState(parent)
     , m_context(context)
     , m_console(new MiniLogConsoleState(this))
+    , m_autostart(AutostartEntry::forUser(QProcessEnvironment::systemEnvironment(),
+                                          QCoreApplication::applicationFilePath()))
 {
     connect(&m_context.appState, &MyAppState::changed, this, &HomePageState::userEmailChanged);
     // The page goes as soon as the screen is removed, with the pollers it may own.
@@ -55,6 +59,17 @@ void HomePageState::selectDestination(int index)
     m_currentPage = index;
     buildPage();
     Q_EMIT currentPageChanged();
+}
+
+void HomePageState::setStartsWithSystem(bool enabled)
+{
+    if (enabled != m_autostart.exists()) {
+        const QString failure = enabled ? m_autostart.create() : m_autostart.remove();
+        if (!failure.isEmpty() && logger)
+            logger->error(u"Autostart entry: "_s + failure);
+    }
+    // Also after a failure, so that the menu shows the entry as it is again.
+    Q_EMIT startsWithSystemChanged();
 }
 
 void HomePageState::checkForUpdates()

@@ -5,6 +5,7 @@
 #include "state/printer_page_state.h"
 #include "state/screen_context.h"
 #include "state/screen_state.h"
+#include "stores/autostart_entry.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -36,6 +37,9 @@ class HomePageState : public ScreenState
     Q_PROPERTY(PrinterPageState *printerPage READ printerPage NOTIFY currentPageChanged)
     Q_PROPERTY(DisplaysPageState *displaysPage READ displaysPage NOTIFY currentPageChanged)
     Q_PROPERTY(MiniLogConsoleState *console READ console CONSTANT)
+    // The menu entry "Iniciar con el sistema": whether the user's autostart entry exists.
+    Q_PROPERTY(bool startsWithSystem READ startsWithSystem WRITE setStartsWithSystem NOTIFY
+                   startsWithSystemChanged)
 
 public:
     enum Destination { PrinterDestination = 0, DisplaysDestination = 1 };
@@ -57,6 +61,9 @@ public:
     [[nodiscard]] PrinterPageState *printerPage() const { return m_printerPage; }
     [[nodiscard]] DisplaysPageState *displaysPage() const { return m_displaysPage; }
     [[nodiscard]] MiniLogConsoleState *console() const { return m_console; }
+    [[nodiscard]] bool startsWithSystem() const { return m_autostart.exists(); }
+    // Writes or removes the autostart entry; a failure is logged and the entry stays as it is.
+    void setStartsWithSystem(bool enabled);
 
     // A destination of the rail: 0 the printer test page, 1 the displays screen. The page
     // shown stays when index is already current; other indexes are ignored.
@@ -73,6 +80,7 @@ Q_SIGNALS:
     void currentPageChanged();
     void versionTextChanged();
     void userEmailChanged();
+    void startsWithSystemChanged();
     // The update check found nothing newer: a dialog says so.
     void noUpdateFound();
     // A newer version is published: the update dialog offers it.
@@ -91,6 +99,7 @@ private:
     int m_currentPage = PrinterDestination;
     QString m_versionText;
     MiniLogConsoleState *m_console = nullptr;
+    AutostartEntry m_autostart;
     QPointer<PrinterPageState> m_printerPage;
     QPointer<DisplaysPageState> m_displaysPage;
 };

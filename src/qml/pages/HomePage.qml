@@ -129,6 +129,19 @@ Item {
                         }
 
                         MenuItem {
+                            objectName: "menuAutostart"
+                            text: "Iniciar con el sistema"
+                            checkable: true
+                            checked: home.pageState.startsWithSystem
+                            // The click has flipped the check mark; the entry on disk decides
+                            // what it shows from now on.
+                            onToggled: {
+                                home.pageState.startsWithSystem = checked
+                                checked = Qt.binding(() => home.pageState.startsWithSystem)
+                            }
+                        }
+
+                        MenuItem {
                             objectName: "menuLogout"
                             // The entry's value is "logout".
                             text: "Cerrar sesión"
