@@ -125,7 +125,7 @@ QCoro::Task<> DisplayPageState::_requestHtml(PrintingRow row)
     }
     if (answer->status != 200) {
         dispatch->requestedIds.remove(row.id);
-        const auto body = answer->text();
+        const auto body = answer->textForLog();
         if (!body.isOk()) {
             logConnectionError(body.failure().description());
             co_return;
