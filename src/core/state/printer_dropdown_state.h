@@ -1,6 +1,7 @@
 #pragma once
 
 #include "printing/printer_entry.h"
+#include "state/dropdown_state.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -20,14 +21,11 @@ class PrintingService;
 // The printer selector: lists the computer's printers once, restores the printer remembered
 // under its key, and reports every choice to its owner through a callback while remembering it
 // itself. Its entries are "Ninguna" (no printer) followed by the printers in the service's order.
-class PrinterDropdownState : public QObject
+class PrinterDropdownState : public DropdownState
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the page that shows it")
-    Q_PROPERTY(QStringList labels READ labels NOTIFY labelsChanged)
-    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
-    Q_PROPERTY(QString placeholderText READ placeholderText CONSTANT)
 
 public:
     using OnChanged = std::function<void(std::optional<PrinterEntry>)>;
@@ -42,20 +40,15 @@ public:
     [[nodiscard]] std::optional<PrinterEntry> selectedPrinter() const;
 
     // "Ninguna", then each printer's name.
-    [[nodiscard]] QStringList labels() const;
+    [[nodiscard]] QStringList labels() const override;
     // Index into labels(): 0 while no printer is chosen.
-    [[nodiscard]] int currentIndex() const { return m_selected ? int(*m_selected) + 1 : 0; }
-    [[nodiscard]] static QString placeholderText();
+    [[nodiscard]] int currentIndex() const override
+    {
+        return m_selected ? int(*m_selected) + 1 : 0;
+    }
 
-    // The operator's choice of labels()[index], the current entry included: selects it, tells
-    // the owner and remembers it (index 0 forgets the printer). Other indexes are ignored.
-    Q_INVOKABLE void choose(int index);
-
-Q_SIGNALS:
-    // The entries always change before the current index that points into them, so that a view
-    // never places the index on entries that are not there yet.
-    void labelsChanged();
-    void currentIndexChanged();
+    // Selects the entry, tells the owner and remembers it (index 0 forgets the printer).
+    void choose(int index) override;
 
 private:
     QCoro::Task<> _loadPrinters();
