@@ -35,6 +35,7 @@ class ViewTheme : public QObject
     Q_PROPERTY(int captionTextSize READ captionTextSize CONSTANT)
     Q_PROPERTY(int smallTextSize READ smallTextSize CONSTANT)
     Q_PROPERTY(int overlayTextSize READ overlayTextSize CONSTANT)
+    Q_PROPERTY(int dialogTitleTextSize READ dialogTitleTextSize CONSTANT)
     Q_PROPERTY(int titleTextSize READ titleTextSize CONSTANT)
     // Icon sizes, in logical pixels.
     Q_PROPERTY(int smallIconSize READ smallIconSize CONSTANT)
@@ -85,6 +86,8 @@ public:
     // The console's title, the rail's e-mail.
     [[nodiscard]] int smallTextSize() const { return 12; }
     [[nodiscard]] int overlayTextSize() const { return 15; }
+    // A dialog's title, as the Material dialog draws it.
+    [[nodiscard]] int dialogTitleTextSize() const { return 16; }
     // A section title such as the displays screen's.
     [[nodiscard]] int titleTextSize() const { return 20; }
 

@@ -46,7 +46,7 @@ QtObject {
                 visible: dialog.title !== ""
                 elide: Label.ElideRight
                 font.bold: true
-                font.pixelSize: 16
+                font.pixelSize: ViewTheme.dialogTitleTextSize
                 padding: 24
                 bottomPadding: 0
             }
