@@ -21,7 +21,6 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>

@@ -4,6 +4,7 @@
 #include "view_harness.h"
 
 #include <QAccessible>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QTest>
@@ -176,6 +177,15 @@ private Q_SLOTS:
         QCOMPARE(m_state->currentIndex(), 0);
         QCOMPARE(currentText(), u"Ninguna"_s);
         QCOMPARE(QCoro::waitFor(m_preferences->readString(key)), std::nullopt);
+    }
+
+    // With a screen reader running, the combo box renames itself after its entry whenever that
+    // changes; the selector keeps the name of what it selects.
+    void keepsItsNameWhenTheComboBoxRenamesItself()
+    {
+        show();
+        QQmlProperty(m_view, u"Accessible.name"_s, qmlContext(m_view)).write(u"Caja"_s);
+        QCOMPARE(accessible(QAccessible::Name), u"Impresora"_s);
     }
 
     void keyboardChoiceReachesTheState()

@@ -21,6 +21,12 @@ ComboBox {
     // Qt 6.4 gives a combo box no accessible value of its own: the choice goes out beside the
     // name.
     Accessible.description: control.displayText
+    // With a screen reader running, Qt 6.4's combo box renames itself after its current entry
+    // whenever that changes; the name of what it selects is put back at once.
+    Accessible.onNameChanged: {
+        if (control.Accessible.name !== control.dropdownState.accessibleName)
+            control.Accessible.name = control.dropdownState.accessibleName
+    }
     onActivated: index => control.dropdownState.choose(index)
 
     delegate: TextMenuItem {

@@ -11,6 +11,8 @@ ToolButton {
     id: control
 
     required property string toolTip
+    // What screen readers call it: the tooltip, unless a use says more.
+    property string accessibleName: control.toolTip
     property int iconSize: ViewTheme.iconSize
 
     font.family: IconFont.family
@@ -18,8 +20,15 @@ ToolButton {
     ToolTip.visible: control.hovered
     ToolTip.text: control.toolTip
     Accessible.role: Accessible.Button
-    Accessible.name: control.toolTip
+    Accessible.name: control.accessibleName
     Accessible.onPressAction: control.clicked()
+    // With a screen reader running, Qt 6.4's buttons rename themselves after their text, here
+    // the icon's ligature; the name is put back at once, and follows accessibleName after that.
+    Accessible.onNameChanged: {
+        if (control.Accessible.name !== control.accessibleName)
+            control.Accessible.name = control.accessibleName
+    }
+    onAccessibleNameChanged: control.Accessible.name = control.accessibleName
 
     // A Text, not a Label: it draws the control's own font as the style resolved it.
     contentItem: Text {

@@ -101,7 +101,7 @@ ListView {
                 toolTip: "Imprimir"
                 iconSize: ViewTheme.tableIconSize
                 // Screen readers tell the rows' buttons apart by their order.
-                Accessible.name: "Imprimir " + tableRow.order
+                accessibleName: "Imprimir " + tableRow.order
                 onClicked: page.pageState.printRow(tableRow.index)
             }
         }
