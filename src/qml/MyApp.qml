@@ -1,11 +1,11 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
+import Quelmora
 import Quelmora.Core
 
 // The root of the user interface: title, theme, the navigation between
 // screens, and the loading overlay drawn above every screen and dialog.
-ApplicationWindow {
+AppWindow {
     id: window
 
     required property AppRoot appRoot
@@ -14,12 +14,6 @@ ApplicationWindow {
     width: 1100
     height: 720
     visible: true
-
-    Material.theme: Material.Light
-    Material.primary: AppTheme.primary
-    Material.accent: AppTheme.primary
-    Material.background: AppTheme.surface
-    Material.foreground: AppTheme.onSurface
 
     Loader {
         id: screenLoader

@@ -241,6 +241,22 @@ private Q_SLOTS:
         QVERIFY(root.loginPage());
     }
 
+    // A long body is quoted by its first 2 KiB and the count of the bytes left out.
+    void otherStatusQuotesALongBodyInPart()
+    {
+        const QByteArray body = QByteArray(2048, 'a') + QByteArray(3000, 'b');
+        answerSignIn(ScriptedResponse::withBody(body, "text/plain", 502));
+        AppRoot &root = makeRoot();
+
+        QCoro::waitFor(root.loginPage()->_makePostRequest(u"ana@ejemplo.com"_s, u"clave"_s));
+
+        const QString log = m_fixture->logText();
+        const QString quoted = u"Status Code: 502. Respuesta: "_s + QString(2048, u'a') +
+                               u"\u2026 (3000 bytes more)"_s;
+        QVERIFY2(log.contains(quoted), qPrintable(log));
+        QVERIFY(!log.contains(u"ab"_s));
+    }
+
     void failureWithoutUsableAnswer_data()
     {
         QTest::addColumn<bool>("reachable");

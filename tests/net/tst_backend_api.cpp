@@ -189,6 +189,72 @@ private Q_SLOTS:
         QCOMPARE(*rows, (QList<PrintingRow>{{9, u"d"_s, u"o"_s, u"a"_s, u"to_print"_s}}));
     }
 
+    // Each request has the limit of what its answer holds: the JSON answers 8 MiB, the ticket
+    // 64 MiB. A body of exactly the limit arrives whole; one byte more is a format failure.
+    void answerBodyLimits_data()
+    {
+        QTest::addColumn<Send>("send");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<QString>("limitText");
+
+        const qint64 json = 8 * 1024 * 1024;
+        QTest::newRow("sign-in") << Send([](const BackendApi &api) {
+            return api.authenticate(u"a@b.c"_s, u"x"_s);
+        }) << "/api/v1/users/authenticate"_ba
+                                 << json << u"8 MiB"_s;
+        QTest::newRow("displays") << Send([](const BackendApi &api) {
+            return api.displaysOfShop(3);
+        }) << "/api/v1/displays/3/get_by_shop"_ba
+                                  << json << u"8 MiB"_s;
+        QTest::newRow("printings")
+            << Send([](const BackendApi &api) { return api.printingsOfDisplay(7); })
+            << "/api/v1/displays/7/manage_printing"_ba << json << u"8 MiB"_s;
+        QTest::newRow("manifest") << Send(
+                                         [](const BackendApi &api) { return api.updateManifest(); })
+                                  << "/assets/apps/latest.json"_ba << json << u"8 MiB"_s;
+        QTest::newRow("ticket") << Send([](const BackendApi &api) { return api.ticketPdf(5); })
+                                << "/admin/printings/5/print.pdf"_ba << qint64(64 * 1024 * 1024)
+                                << u"64 MiB"_s;
+    }
+
+    void answerBodyLimits()
+    {
+        QFETCH(Send, send);
+        QFETCH(QByteArray, path);
+        QFETCH(qint64, limit);
+        QFETCH(QString, limitText);
+
+        m_server->setRoute(path, ScriptedResponse::withBody(QByteArray(limit, 'x'), "text/plain"));
+        const auto atLimit = waitForTask(send(*m_api));
+        QVERIFY(atLimit.isOk());
+        QCOMPARE(atLimit->body.size(), limit);
+
+        m_server->setRoute(path,
+                           ScriptedResponse::withBody(QByteArray(limit + 1, 'x'), "text/plain"));
+        const auto overLimit = waitForTask(send(*m_api));
+        QVERIFY(!overLimit.isOk());
+        QCOMPARE(overLimit.failure(),
+                 RequestFailure::formatFailure(u"answer body is larger than the limit of "_s +
+                                               limitText));
+    }
+
+    // A ticket streamed without end fails at its limit instead of filling the memory.
+    void endlessTicketIsCutOff()
+    {
+        ScriptedResponse endless =
+            ScriptedResponse::withBody(QByteArray(64 * 1024, '%'), "application/pdf");
+        endless.endlessBody = true;
+        m_server->setRoute("/admin/printings/5/print.pdf", endless);
+
+        const auto result = waitForTask(m_api->ticketPdf(5));
+
+        QVERIFY(!result.isOk());
+        QCOMPARE(result.failure(), RequestFailure::formatFailure(
+                                       u"answer body is larger than the limit of 64 MiB"_s));
+        QCOMPARE_LT(m_server->streamedBytes(), BackendApi::ticketAnswerLimit + 16 * 1024 * 1024);
+    }
+
     void unauthorisedSignInIsAnAnswer()
     {
         m_server->setRoute("/api/v1/users/authenticate",

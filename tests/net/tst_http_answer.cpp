@@ -121,6 +121,46 @@ private Q_SLOTS:
         QCOMPARE(outcome(answerWith(contentType, body).text()), expected);
     }
 
+    // A log line quotes at most 2048 bytes of a body, cut between characters, and says how many
+    // bytes it left out.
+    void textForLog_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");
+
+        const QByteArray full(2048, 'a');
+        QTest::newRow("exactly 2048 bytes, whole")
+            << "text/plain"_ba << full << QString::fromLatin1(full);
+        QTest::newRow("one byte more") << "text/plain"_ba << full + "b"
+                                       << QString::fromLatin1(full) + u"\u2026 (1 bytes more)"_s;
+        QTest::newRow("far more") << "text/plain"_ba << full + QByteArray(10000, 'b')
+                                  << QString::fromLatin1(full) + u"\u2026 (10000 bytes more)"_s;
+        // 2047 ASCII bytes and a two-byte letter across the 2048th byte: the letter goes whole
+        // to the remainder.
+        const QByteArray ascii(2047, 'a');
+        QTest::newRow("UTF-8 letter across the cut")
+            << "application/json"_ba << ascii + utf8Accent + "z"
+            << QString::fromLatin1(ascii) + u"\u2026 (3 bytes more)"_s;
+        QTest::newRow("ISO-8859-1 byte at the cut")
+            << "text/plain"_ba << ascii + latin1Accent + "z"
+            << QString::fromLatin1(ascii) + u"\u00f1\u2026 (1 bytes more)"_s;
+        QTest::newRow("invalid UTF-8 beyond the excerpt")
+            << "application/json"_ba << full + "\xff"_ba
+            << u"format failure: body is not valid UTF-8"_s;
+        QTest::newRow("unparsable Content-Type")
+            << "text/plain;"_ba
+            << "short"_ba << u"format failure: Content-Type \"text/plain;\" does not parse"_s;
+    }
+
+    void textForLog()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        QCOMPARE(outcome(answerWith(contentType, body).textForLog()), expected);
+    }
+
     void json_data()
     {
         QTest::addColumn<QByteArray>("contentType");

@@ -18,6 +18,13 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using TestSupport::waitForTask;
 
+namespace {
+
+// A body limit that no answer of the tests that are not about it comes near.
+constexpr qint64 roomy = 1024 * 1024;
+
+} // namespace
+
 class TestHttpClient : public QObject
 {
     Q_OBJECT
@@ -28,9 +35,10 @@ private:
     std::unique_ptr<HttpClient> m_client;
 
     Result<HttpAnswer> get(const QString &path,
-                           TestHttpsServer::Host host = TestHttpsServer::Host::Address)
+                           TestHttpsServer::Host host = TestHttpsServer::Host::Address,
+                           qint64 bodyLimit = roomy)
     {
-        return waitForTask(m_client->get(m_server->url(path, host)));
+        return waitForTask(m_client->get(m_server->url(path, host), bodyLimit));
     }
 
 private Q_SLOTS:
@@ -219,7 +227,7 @@ private Q_SLOTS:
         m_client->setTimeLimit(1s);
         QList<Result<HttpAnswer>> stalledResults;
         for (int i = 0; i < 6; ++i) {
-            m_client->get(m_server->url(u"/stalled"_s))
+            m_client->get(m_server->url(u"/stalled"_s), roomy)
                 .then([&stalledResults](const Result<HttpAnswer> &r) { stalledResults.append(r); });
         }
         QTRY_COMPARE_WITH_TIMEOUT(stalledResults.size(), 6, 10000);
@@ -277,8 +285,8 @@ private Q_SLOTS:
             order.append(result ? result->body : "failed"_ba);
         };
 
-        m_client->get(m_server->url(u"/slow"_s)).then(record);
-        m_client->get(m_server->url(u"/fast"_s)).then(record);
+        m_client->get(m_server->url(u"/slow"_s), roomy).then(record);
+        m_client->get(m_server->url(u"/fast"_s), roomy).then(record);
 
         QTRY_COMPARE(order.size(), 1);
         QTRY_COMPARE(m_server->heldCount(), 1);
@@ -293,7 +301,7 @@ private Q_SLOTS:
         QVERIFY(rogue.listen());
         rogue.setRoute("/a", ScriptedResponse::withBody("a", "text/plain"));
 
-        const auto result = waitForTask(m_client->get(rogue.url(u"/a"_s)));
+        const auto result = waitForTask(m_client->get(rogue.url(u"/a"_s), roomy));
 
         QVERIFY(!result.isOk());
         QCOMPARE(result.failure().kind(), RequestFailure::Kind::ConnectionFailure);
@@ -307,13 +315,13 @@ private Q_SLOTS:
     {
         m_server->setRoute("/a", ScriptedResponse::withBody("a", "text/plain"));
         HttpClient plain;
-        const auto refused = waitForTask(plain.get(m_server->url(u"/a"_s)));
+        const auto refused = waitForTask(plain.get(m_server->url(u"/a"_s), roomy));
         QVERIFY(!refused.isOk());
         QCOMPARE(refused.failure().kind(), RequestFailure::Kind::ConnectionFailure);
 
         HttpClient trusting;
         trusting.setExtraCaCertificates(EndpointSettings::readCaFile(m_certificates.caFile()));
-        const auto accepted = waitForTask(trusting.get(m_server->url(u"/a"_s)));
+        const auto accepted = waitForTask(trusting.get(m_server->url(u"/a"_s), roomy));
         QVERIFY(accepted.isOk());
         QCOMPARE(accepted->body, "a"_ba);
     }
@@ -336,7 +344,7 @@ private Q_SLOTS:
         QVERIFY(addressOnly.listen());
         addressOnly.setRoute("/a", ScriptedResponse::withBody("a", "text/plain"));
 
-        const auto result = waitForTask(m_client->get(addressOnly.url(u"/a"_s, host)));
+        const auto result = waitForTask(m_client->get(addressOnly.url(u"/a"_s, host), roomy));
 
         QCOMPARE(result.isOk(), accepted);
         QCOMPARE(addressOnly.requests().size(), accepted ? 1 : 0);
@@ -349,7 +357,7 @@ private Q_SLOTS:
 
     void unknownHostIsAConnectionFailure()
     {
-        const auto result = waitForTask(m_client->get(QUrl(u"https://x.invalid/"_s)));
+        const auto result = waitForTask(m_client->get(QUrl(u"https://x.invalid/"_s), roomy));
 
         QVERIFY(!result.isOk());
         QCOMPARE(result.failure().kind(), RequestFailure::Kind::ConnectionFailure);
@@ -375,10 +383,82 @@ private Q_SLOTS:
         const quint16 port = closed.serverPort();
         closed.close();
 
-        const auto result = waitForTask(m_client->get(QUrl(u"https://127.0.0.1:%1/a"_s.arg(port))));
+        const auto result =
+            waitForTask(m_client->get(QUrl(u"https://127.0.0.1:%1/a"_s.arg(port)), roomy));
 
         QVERIFY(!result.isOk());
         QCOMPARE(result.failure().kind(), RequestFailure::Kind::ConnectionFailure);
+    }
+
+    // The limit counts the body's bytes, whether the answer declares its length or not, and
+    // whatever its status; a body over it is cut off and its connection closed.
+    void bodyLimit_data()
+    {
+        QTest::addColumn<ScriptedResponse>("response");
+        QTest::addColumn<bool>("accepted");
+
+        const ScriptedResponse atLimit =
+            ScriptedResponse::withBody(QByteArray(1000, 'x'), "text/plain");
+        const ScriptedResponse overLimit =
+            ScriptedResponse::withBody(QByteArray(1001, 'x'), "text/plain");
+        QTest::newRow("declared, at the limit") << atLimit << true;
+        QTest::newRow("declared, one byte over") << overLimit << false;
+        ScriptedResponse chunkedAtLimit = atLimit;
+        chunkedAtLimit.chunked = true;
+        chunkedAtLimit.bodyPieces = 4;
+        QTest::newRow("undeclared, at the limit") << chunkedAtLimit << true;
+        ScriptedResponse chunkedOverLimit = overLimit;
+        chunkedOverLimit.chunked = true;
+        chunkedOverLimit.bodyPieces = 4;
+        QTest::newRow("undeclared, one byte over") << chunkedOverLimit << false;
+        QTest::newRow("status 500, one byte over")
+            << ScriptedResponse::withBody(QByteArray(1001, 'x'), "text/plain", 500) << false;
+    }
+
+    void bodyLimit()
+    {
+        QFETCH(ScriptedResponse, response);
+        QFETCH(bool, accepted);
+        m_server->setRoute("/body", response);
+
+        const auto result = get(u"/body"_s, TestHttpsServer::Host::Address, 1000);
+
+        if (accepted) {
+            QVERIFY2(result.isOk(),
+                     qPrintable(result ? QString() : result.failure().description()));
+            QCOMPARE(result->body, response.body);
+        } else {
+            QVERIFY(!result.isOk());
+            QCOMPARE(result.failure(),
+                     RequestFailure::formatFailure(
+                         u"answer body is larger than the limit of 1000 bytes"_s));
+        }
+        QTRY_COMPARE(m_server->openConnectionCount(), 0);
+    }
+
+    // A peer that streams without end is cut off once the limit is passed, not at the time
+    // limit after buffering all it sent, and the next request is answered as usual.
+    void endlessBodyIsCutOffAtTheLimit()
+    {
+        ScriptedResponse endless =
+            ScriptedResponse::withBody(QByteArray(64 * 1024, 'x'), "application/json");
+        endless.endlessBody = true;
+        m_server->setRoute("/endless", endless);
+        m_server->setRoute("/a", ScriptedResponse::withBody("a", "text/plain"));
+        constexpr qint64 limit = 8 * 1024 * 1024;
+
+        const auto result = get(u"/endless"_s, TestHttpsServer::Host::Address, limit);
+
+        QVERIFY(!result.isOk());
+        QCOMPARE(result.failure(),
+                 RequestFailure::formatFailure(u"answer body is larger than the limit of 8 MiB"_s));
+        QTRY_COMPARE(m_server->openConnectionCount(), 0);
+        // All the peer could write is what the client read plus what the socket buffers on
+        // both sides of the loopback hold (a few MiB each).
+        QCOMPARE_LT(m_server->streamedBytes(), limit + 16 * 1024 * 1024);
+        const auto next = get(u"/a"_s);
+        QVERIFY(next.isOk());
+        QCOMPARE(next->body, "a"_ba);
     }
 
     // A caller waiting when the client goes away still gets an outcome, and nothing dangles.
@@ -388,9 +468,8 @@ private Q_SLOTS:
         silent.neverAnswer = true;
         m_server->setRoute("/silent", silent);
         std::optional<Result<HttpAnswer>> outcome;
-        m_client->get(m_server->url(u"/silent"_s)).then([&outcome](const Result<HttpAnswer> &r) {
-            outcome = r;
-        });
+        m_client->get(m_server->url(u"/silent"_s), roomy)
+            .then([&outcome](const Result<HttpAnswer> &r) { outcome = r; });
         QTRY_COMPARE(m_server->requests().size(), 1);
 
         m_client.reset();

@@ -133,8 +133,9 @@ private Q_SLOTS:
     {
         show(3);
         QQuickItem *second = printButtons().at(1);
+        // Named by its purpose and its row's order, so that the rows' buttons differ.
         QCOMPARE(QAccessible::queryAccessibleInterface(second)->text(QAccessible::Name),
-                 u"Imprimir"_s);
+                 u"Imprimir #2"_s);
         m_fixture->server->setRoute("/admin/printings/2/print.pdf",
                                     ScriptedResponse::withBody("%PDF-1.4 dos", "application/pdf"));
         m_harness.click(second);

@@ -4,6 +4,7 @@
 #include "view_harness.h"
 
 #include <QAccessible>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QSignalSpy>
@@ -182,6 +183,11 @@ private Q_SLOTS:
         QVERIFY(!item(u"consoleRightGroup"_s)->isVisible());
         QVERIFY(!list()->isVisible());
         QVERIFY(!visibleTexts().contains(u"Autoscroll"_s));
+
+        // With a screen reader running, a button renames itself after its text, the ligature:
+        // the toggle keeps its purpose as its name, and goes on following it.
+        QQmlProperty(toggle, u"Accessible.name"_s, qmlContext(toggle)).write(u"expand_less"_s);
+        QCOMPARE(accessibleName(toggle), u"Mostrar consola"_s);
 
         click(toggle);
         QCOMPARE(m_view->height(), 180.0);

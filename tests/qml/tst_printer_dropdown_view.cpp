@@ -3,6 +3,7 @@
 #include "stores/memory_preferences_store.h"
 #include "view_harness.h"
 
+#include <QAccessible>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -70,9 +71,11 @@ private:
 
     [[nodiscard]] QString currentText() const { return m_view->property("displayText").toString(); }
 
-    [[nodiscard]] QString accessibleName() const
+    // What a screen reader says of the selector: its name, and its choice as the description
+    // (Qt 6.4 gives a combo box no value of its own).
+    [[nodiscard]] QString accessible(QAccessible::Text text) const
     {
-        return QQmlProperty(m_view, u"Accessible.name"_s, qmlContext(m_view)).read().toString();
+        return QAccessible::queryAccessibleInterface(m_view)->text(text);
     }
 
     void click(QQuickItem *target) { m_harness.click(target); }
@@ -97,7 +100,12 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { QQuickStyle::setStyle(u"Material"_s); }
+    void initTestCase()
+    {
+        QQuickStyle::setStyle(u"Material"_s);
+        // As with a screen reader running: controls then name themselves.
+        QAccessible::setActive(true);
+    }
 
     void init()
     {
@@ -120,7 +128,8 @@ private Q_SLOTS:
         QCOMPARE(shownTexts(), QStringList({u"Ninguna"_s, u"Caja"_s, u"Cocina"_s, u"Barra"_s}));
         QCOMPARE(m_view->property("currentIndex").toInt(), 0);
         QCOMPARE(currentText(), u"Ninguna"_s);
-        QCOMPARE(accessibleName(), u"Ninguna"_s);
+        QCOMPARE(accessible(QAccessible::Name), u"Impresora"_s);
+        QCOMPARE(accessible(QAccessible::Description), u"Ninguna"_s);
         QCOMPARE(m_view->width(), 300.0);
     }
 
@@ -145,7 +154,8 @@ private Q_SLOTS:
         QTRY_COMPARE(currentText(), u"Barra"_s);
         QCOMPARE(shownTexts().size(), 4);
         QCOMPARE(m_view->property("currentIndex").toInt(), 3);
-        QCOMPARE(accessibleName(), u"Barra"_s);
+        QCOMPARE(accessible(QAccessible::Name), u"Impresora"_s);
+        QCOMPARE(accessible(QAccessible::Description), u"Barra"_s);
         QCOMPARE(m_reports, QStringList{u"Barra"_s});
     }
 
@@ -157,7 +167,8 @@ private Q_SLOTS:
         QCOMPARE(m_reports, QStringList{u"Cocina"_s});
         QCOMPARE(QCoro::waitFor(m_preferences->readString(key)), std::optional(printers.at(1).url));
         QCOMPARE(currentText(), u"Cocina"_s);
-        QCOMPARE(accessibleName(), u"Cocina"_s);
+        QCOMPARE(accessible(QAccessible::Name), u"Impresora"_s);
+        QCOMPARE(accessible(QAccessible::Description), u"Cocina"_s);
 
         // The current entry again, then "Ninguna": each is a choice of its own.
         pick(u"Cocina"_s);
@@ -166,6 +177,15 @@ private Q_SLOTS:
         QCOMPARE(m_state->currentIndex(), 0);
         QCOMPARE(currentText(), u"Ninguna"_s);
         QCOMPARE(QCoro::waitFor(m_preferences->readString(key)), std::nullopt);
+    }
+
+    // With a screen reader running, the combo box renames itself after its entry whenever that
+    // changes; the selector keeps the name of what it selects.
+    void keepsItsNameWhenTheComboBoxRenamesItself()
+    {
+        show();
+        QQmlProperty(m_view, u"Accessible.name"_s, qmlContext(m_view)).write(u"Caja"_s);
+        QCOMPARE(accessible(QAccessible::Name), u"Impresora"_s);
     }
 
     void keyboardChoiceReachesTheState()

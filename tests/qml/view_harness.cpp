@@ -34,7 +34,15 @@ bool ViewHarness::show(const QString &path, const QVariantMap &properties, QSize
         delete created;
         return false;
     }
-    m_window = std::make_unique<QQuickWindow>();
+    // The program's own window, so that views get what it gives every control inside it.
+    QQmlComponent windowComponent(m_engine.get(), QUrl(u"qrc:/Quelmora/ui/AppWindow.qml"_s));
+    m_window.reset(qobject_cast<QQuickWindow *>(windowComponent.create()));
+    if (!m_window) {
+        m_error = windowComponent.errorString();
+        delete m_view;
+        m_view = nullptr;
+        return false;
+    }
     m_window->resize(size);
     m_view->setParentItem(m_window->contentItem());
     m_view->setParent(m_window.get());

@@ -10,8 +10,8 @@
 
 #include <memory>
 
-// One view of the project's QML module in an offscreen window, over a state the test made, and
-// the look-ups and clicks that view tests need.
+// One view of the project's QML module in the program's window (offscreen), over a state the
+// test made, and the look-ups and clicks that view tests need.
 class ViewHarness
 {
 public:

@@ -277,6 +277,33 @@ private Q_SLOTS:
         }
     }
 
+    // A backend that streams an endless answer costs one poll and one log line: the answer is
+    // cut off at its limit, and the next poll reads rows as usual.
+    void endlessAnswerIsCutOffAndPollingGoesOn()
+    {
+        ScriptedResponse endless =
+            ScriptedResponse::withBody(QByteArray(64 * 1024, ' '), "application/json");
+        endless.endlessBody = true;
+        QList<ScriptedResponse> answers{endless, ScriptedResponse::json(rowsJson({3}))};
+        m_server->setRoute(printingsPath(displayId),
+                           [&answers](const RecordedRequest &) { return answers.takeFirst(); });
+        const auto poller = makePoller();
+        QSignalSpy spy(poller.get(), &PollerService::rowsChanged);
+
+        tickOnce(*poller);
+        QTRY_COMPARE(spy.count(), 1);
+        QVERIFY(poller->rows().isEmpty());
+        QTRY_VERIFY(overlayHidden());
+        QCOMPARE(errorMessages(),
+                 QStringList{u"Connection error: answer body is larger than the limit of 8 MiB"_s});
+        QCOMPARE_LT(m_server->streamedBytes(), BackendApi::jsonAnswerLimit + 16 * 1024 * 1024);
+
+        tickOnce(*poller);
+        QTRY_COMPARE(spy.count(), 2);
+        QCOMPARE(idsOf(poller->rows()), QList<qint64>{3});
+        QCOMPARE(errorMessages().size(), 1);
+    }
+
     void rowsOfTheFirstTickAreComplete()
     {
         m_server->setRoute(printingsPath(displayId),

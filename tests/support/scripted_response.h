@@ -23,6 +23,11 @@ struct ScriptedResponse
     // Write the body in this many pieces, bodyInterval apart (the headers go first).
     int bodyPieces = 1;
     std::chrono::milliseconds bodyInterval{0};
+    // Send the body in the chunked transfer coding, so that its length is never declared.
+    bool chunked = false;
+    // Send the body (not empty) over and over, chunked, for as long as the client reads: the
+    // answer never ends.
+    bool endlessBody = false;
 
     // A body with its Content-Type.
     [[nodiscard]] static ScriptedResponse withBody(QByteArray body, QByteArray contentType,

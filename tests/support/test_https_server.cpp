@@ -44,11 +44,23 @@ bool hasHeader(const ScriptedResponse &response, QByteArrayView name)
     });
 }
 
+// How much of an endless body the server keeps queued on a socket at most.
+constexpr qint64 endlessWindow = 256 * 1024;
+
+QByteArray asChunk(const QByteArray &data)
+{
+    return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+}
+
 QByteArray bodyPiece(const ScriptedResponse &response, int piece)
 {
     const qsizetype pieces = std::max(1, response.bodyPieces);
     const qsizetype size = (response.body.size() + pieces - 1) / pieces;
-    return response.body.mid(piece * size, size);
+    const QByteArray data = response.body.mid(piece * size, size);
+    // An empty chunk would end the body early.
+    if (response.chunked && !data.isEmpty())
+        return asChunk(data);
+    return response.chunked ? QByteArray() : data;
 }
 
 } // namespace
@@ -219,12 +231,31 @@ void TestHttpsServer::deliver(QSslSocket *socket, const ScriptedResponse &respon
                       reasonPhrase(response.status) + "\r\n";
     for (const auto &[name, value] : response.headers)
         head += name + ": " + value + "\r\n";
-    if (!hasHeader(response, "Content-Length"))
+    if (response.chunked || response.endlessBody)
+        head += "Transfer-Encoding: chunked\r\n";
+    else if (!hasHeader(response, "Content-Length"))
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     if (close)
         head += "Connection: close\r\n";
     socket->write(head + "\r\n");
-    writeBody(socket, response, 0, close);
+    if (response.endlessBody)
+        streamEndlessly(socket, response.body);
+    else
+        writeBody(socket, response, 0, close);
+}
+
+void TestHttpsServer::streamEndlessly(QSslSocket *socket, const QByteArray &piece)
+{
+    const QByteArray chunk = asChunk(piece);
+    const auto refill = [this, socket, chunk, size = piece.size()] {
+        while (socket->state() == QAbstractSocket::ConnectedState &&
+               socket->bytesToWrite() + socket->encryptedBytesToWrite() < endlessWindow) {
+            socket->write(chunk);
+            m_streamedBytes += size;
+        }
+    };
+    connect(socket, &QSslSocket::encryptedBytesWritten, socket, refill);
+    refill();
 }
 
 void TestHttpsServer::writeBody(QSslSocket *socket, const ScriptedResponse &response, int piece,
@@ -232,7 +263,7 @@ void TestHttpsServer::writeBody(QSslSocket *socket, const ScriptedResponse &resp
 {
     socket->write(bodyPiece(response, piece));
     if (piece + 1 >= std::max(1, response.bodyPieces)) {
-        finishResponse(socket, close);
+        finishResponse(socket, response, close);
         return;
     }
     QTimer::singleShot(response.bodyInterval, socket, [this, socket, response, piece, close] {
@@ -240,8 +271,11 @@ void TestHttpsServer::writeBody(QSslSocket *socket, const ScriptedResponse &resp
     });
 }
 
-void TestHttpsServer::finishResponse(QSslSocket *socket, bool close)
+void TestHttpsServer::finishResponse(QSslSocket *socket, const ScriptedResponse &response,
+                                     bool close)
 {
+    if (response.chunked)
+        socket->write("0\r\n\r\n");
     if (close) {
         socket->disconnectFromHost();
         return;

@@ -51,6 +51,9 @@ public:
     // The ALPN protocol of each established connection ("" when none was negotiated).
     [[nodiscard]] const QList<QByteArray> &negotiatedProtocols() const { return m_protocols; }
 
+    // Body bytes written so far by answers with ScriptedResponse::endlessBody.
+    [[nodiscard]] qint64 streamedBytes() const { return m_streamedBytes; }
+
     // Answers held by ScriptedResponse::holdUntilReleased, waiting on connections still open.
     [[nodiscard]] int heldCount() const;
     // Answers every held request now (after its delay, if any).
@@ -82,7 +85,9 @@ private:
     void deliverAfterDelay(QSslSocket *socket, const ScriptedResponse &response, bool close);
     void deliver(QSslSocket *socket, const ScriptedResponse &response, bool close);
     void writeBody(QSslSocket *socket, const ScriptedResponse &response, int piece, bool close);
-    void finishResponse(QSslSocket *socket, bool close);
+    void finishResponse(QSslSocket *socket, const ScriptedResponse &response, bool close);
+    // Keeps a bounded amount of the endless body queued on the socket until it closes.
+    void streamEndlessly(QSslSocket *socket, const QByteArray &piece);
 
     QSslServer m_server;
     QHash<QByteArray, Handler> m_routes;
@@ -91,4 +96,5 @@ private:
     QList<QByteArray> m_protocols;
     QList<HeldAnswer> m_held;
     int m_connectionCount = 0;
+    qint64 m_streamedBytes = 0;
 };

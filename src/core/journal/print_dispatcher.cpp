@@ -354,7 +354,7 @@ QCoro::Task<> PrintDispatcher::download(PrintRecord record, bool isNew)
         failure = answer.failure().description();
         logger->error(u"Connection error: "_s + failure);
     } else if (answer->status != 200) {
-        const auto body = answer->text();
+        const auto body = answer->textForLog();
         if (!body.isOk()) {
             failure = body.failure().description();
             logger->error(u"Connection error: "_s + failure);

@@ -1,14 +1,17 @@
 #include "stack_trace.h"
 
+// QUELMORA_NO_BACKTRACE forces the portable branch, so that platforms without <execinfo.h>
+// (Windows, musl) are built on every build, not only there.
+#if __has_include(<execinfo.h>) && !defined(QUELMORA_NO_BACKTRACE)
+#include <execinfo.h>
+
 #include <array>
 #include <cstdlib>
 
-#if __has_include(<execinfo.h>)
-#include <execinfo.h>
-namespace quelmora {
-
 #define QUELMORA_HAS_BACKTRACE 1
 #endif
+
+namespace quelmora {
 
 QStringList nativeStackTrace()
 {

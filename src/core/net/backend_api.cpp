@@ -72,33 +72,33 @@ QCoro::Task<Result<HttpAnswer>> BackendApi::authenticate(const QString &email,
                                                          const QString &password) const
 {
     const QUrl url(m_settings.apiBase + u"/users/authenticate"_s);
-    return m_client.postText(url, jsonHeaders, signInBody(email, password));
+    return m_client.postText(url, jsonAnswerLimit, jsonHeaders, signInBody(email, password));
 }
 
 QCoro::Task<Result<HttpAnswer>> BackendApi::displaysOfShop(qint64 shopId) const
 {
     const QUrl url(m_settings.apiBase + u"/displays/"_s + QString::number(shopId) +
                    u"/get_by_shop"_s);
-    return m_client.get(url, jsonHeaders);
+    return m_client.get(url, jsonAnswerLimit, jsonHeaders);
 }
 
 QCoro::Task<Result<HttpAnswer>> BackendApi::printingsOfDisplay(qint64 displayId) const
 {
     const QUrl url(m_settings.apiBase + u"/displays/"_s + QString::number(displayId) +
                    u"/manage_printing"_s);
-    return m_client.get(url, jsonHeaders);
+    return m_client.get(url, jsonAnswerLimit, jsonHeaders);
 }
 
 QCoro::Task<Result<HttpAnswer>> BackendApi::ticketPdf(qint64 printingId) const
 {
     const QUrl url(m_settings.adminBase + u"/printings/"_s + QString::number(printingId) +
                    u"/print.pdf"_s);
-    return m_client.get(url);
+    return m_client.get(url, ticketAnswerLimit);
 }
 
 QCoro::Task<Result<HttpAnswer>> BackendApi::updateManifest() const
 {
-    return m_client.get(QUrl(m_settings.updateManifestUrl));
+    return m_client.get(QUrl(m_settings.updateManifestUrl), jsonAnswerLimit);
 }
 
 QString BackendApi::signInBody(const QString &email, const QString &password)

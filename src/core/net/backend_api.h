@@ -17,10 +17,16 @@ namespace quelmora {
 class HttpClient;
 
 // The five requests the program makes, and the readers that turn their 200 answers into
-// records. The requests yield the answer whatever its status; callers branch on it.
+// records. The requests yield the answer whatever its status; callers branch on it. An answer
+// whose body is larger than its request's limit is a format failure.
 class BackendApi
 {
 public:
+    // Sign-in, displays, printings and the manifest: a few records each.
+    static constexpr qint64 jsonAnswerLimit = 8 * 1024 * 1024;
+    // A ticket is a PDF of one order.
+    static constexpr qint64 ticketAnswerLimit = 64 * 1024 * 1024;
+
     BackendApi(HttpClient &client, EndpointSettings settings);
 
     [[nodiscard]] const EndpointSettings &settings() const { return m_settings; }

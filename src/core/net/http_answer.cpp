@@ -19,6 +19,21 @@ Result<nlohmann::json> parseJson(const char *begin, const char *end)
     }
 }
 
+// The length of the longest start of bytes, at most limit long, that ends between two characters
+// of the charset.
+qsizetype excerptLength(const QByteArray &bytes, qsizetype limit, BodyText::Charset charset)
+{
+    if (bytes.size() <= limit)
+        return bytes.size();
+    qsizetype length = limit;
+    // A UTF-8 continuation byte (10xxxxxx) never starts a character.
+    if (charset == BodyText::Charset::Utf8) {
+        while (length > 0 && (static_cast<unsigned char>(bytes.at(length)) & 0xC0) == 0x80)
+            --length;
+    }
+    return length;
+}
+
 } // namespace
 
 std::optional<QByteArray> HttpAnswer::header(QByteArrayView name) const
@@ -36,6 +51,23 @@ Result<QString> HttpAnswer::text() const
     if (!charset)
         return charset.failure();
     return BodyText::decode(body, *charset);
+}
+
+Result<QString> HttpAnswer::textForLog() const
+{
+    const auto charset = BodyText::charsetFor(header("Content-Type"));
+    if (!charset)
+        return charset.failure();
+    const auto whole = BodyText::decode(body, *charset);
+    if (!whole)
+        return whole.failure();
+    const qsizetype length = excerptLength(body, logExcerptBytes, *charset);
+    if (length == body.size())
+        return whole;
+    const auto excerpt = BodyText::decode(body.left(length), *charset);
+    if (!excerpt)
+        return excerpt.failure();
+    return *excerpt + u"\u2026 (%1 bytes more)"_s.arg(body.size() - length);
 }
 
 Result<nlohmann::json> HttpAnswer::json() const

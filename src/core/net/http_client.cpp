@@ -45,19 +45,20 @@ void HttpClient::setExtraCaCertificates(const QList<QSslCertificate> &certificat
     m_sslConfiguration = configuration;
 }
 
-QCoro::Task<Result<HttpAnswer>> HttpClient::get(const QUrl &url, const Headers &headers)
+QCoro::Task<Result<HttpAnswer>> HttpClient::get(const QUrl &url, qint64 bodyLimit,
+                                                const Headers &headers)
 {
-    return awaitReply(m_manager->get(buildRequest(url, headers)), m_timeLimit);
+    return awaitReply(m_manager->get(buildRequest(url, headers)), m_timeLimit, bodyLimit);
 }
 
-QCoro::Task<Result<HttpAnswer>> HttpClient::post(const QUrl &url, const Headers &headers,
-                                                 const QByteArray &body)
+QCoro::Task<Result<HttpAnswer>> HttpClient::post(const QUrl &url, qint64 bodyLimit,
+                                                 const Headers &headers, const QByteArray &body)
 {
-    return awaitReply(m_manager->post(buildRequest(url, headers), body), m_timeLimit);
+    return awaitReply(m_manager->post(buildRequest(url, headers), body), m_timeLimit, bodyLimit);
 }
 
-QCoro::Task<Result<HttpAnswer>> HttpClient::postText(const QUrl &url, Headers headers,
-                                                     const QString &text)
+QCoro::Task<Result<HttpAnswer>> HttpClient::postText(const QUrl &url, qint64 bodyLimit,
+                                                     Headers headers, const QString &text)
 {
     for (auto &[name, value] : headers) {
         if (name.compare("Content-Type", Qt::CaseInsensitive) != 0)
@@ -66,7 +67,7 @@ QCoro::Task<Result<HttpAnswer>> HttpClient::postText(const QUrl &url, Headers he
         if (mediaType && !mediaType->parameter("charset"))
             value += "; charset=utf-8";
     }
-    return post(url, headers, text.toUtf8());
+    return post(url, bodyLimit, headers, text.toUtf8());
 }
 
 QNetworkRequest HttpClient::buildRequest(const QUrl &url, const Headers &headers) const
@@ -87,12 +88,13 @@ QNetworkRequest HttpClient::buildRequest(const QUrl &url, const Headers &headers
     return request;
 }
 
-QCoro::Task<Result<HttpAnswer>> HttpClient::awaitReply(QNetworkReply *reply,
-                                                       std::chrono::milliseconds limit)
+QCoro::Task<Result<HttpAnswer>>
+HttpClient::awaitReply(QNetworkReply *reply, std::chrono::milliseconds timeLimit, qint64 bodyLimit)
 {
     // Not owned by the client: the exchange must outlive it when the client goes first, so
     // that the caller still gets its failure.
-    const std::unique_ptr<HttpExchange, DeleteLater> exchange(new HttpExchange(reply, limit));
+    const std::unique_ptr<HttpExchange, DeleteLater> exchange(
+        new HttpExchange(reply, timeLimit, bodyLimit));
     if (!exchange->isSettled())
         co_await qCoro(exchange.get(), &HttpExchange::settled);
     co_return exchange->result();

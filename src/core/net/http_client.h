@@ -21,8 +21,9 @@ class QNetworkRequest;
 namespace quelmora {
 
 // The one place where requests are built and replies are read. Every request gets a total time
-// limit, at most 5 redirects, no cookies, its own connection and verified certificates. Any
-// number of requests may be in flight; each completes on its own.
+// limit, a limit on the size of its answer's body (the caller's, as only it knows what the
+// answer holds), at most 5 redirects, no cookies, its own connection and verified certificates.
+// Any number of requests may be in flight; each completes on its own.
 class HttpClient : public QObject
 {
     Q_OBJECT
@@ -43,18 +44,21 @@ public:
     // CAs trusted in addition to the system's, for private deployments.
     void setExtraCaCertificates(const QList<QSslCertificate> &certificates);
 
-    [[nodiscard]] QCoro::Task<Result<HttpAnswer>> get(const QUrl &url, const Headers &headers = {});
-    [[nodiscard]] QCoro::Task<Result<HttpAnswer>> post(const QUrl &url, const Headers &headers,
-                                                       const QByteArray &body);
+    // An answer whose body would pass bodyLimit bytes is cut off as soon as it does, and is a
+    // format failure.
+    [[nodiscard]] QCoro::Task<Result<HttpAnswer>> get(const QUrl &url, qint64 bodyLimit,
+                                                      const Headers &headers = {});
+    [[nodiscard]] QCoro::Task<Result<HttpAnswer>>
+    post(const QUrl &url, qint64 bodyLimit, const Headers &headers, const QByteArray &body);
     // Posts text encoded in UTF-8. A Content-Type that names no charset gets "; charset=utf-8"
     // appended, so that the peer knows how the text is encoded.
-    [[nodiscard]] QCoro::Task<Result<HttpAnswer>> postText(const QUrl &url, Headers headers,
-                                                           const QString &text);
+    [[nodiscard]] QCoro::Task<Result<HttpAnswer>> postText(const QUrl &url, qint64 bodyLimit,
+                                                           Headers headers, const QString &text);
 
 private:
     [[nodiscard]] QNetworkRequest buildRequest(const QUrl &url, const Headers &headers) const;
     [[nodiscard]] static QCoro::Task<Result<HttpAnswer>>
-    awaitReply(QNetworkReply *reply, std::chrono::milliseconds limit);
+    awaitReply(QNetworkReply *reply, std::chrono::milliseconds timeLimit, qint64 bodyLimit);
 
     QNetworkAccessManager *m_manager;
     QSslConfiguration m_sslConfiguration;

@@ -38,12 +38,30 @@ bool isAnswer(QNetworkReply::NetworkError error)
     return contentError || serverError;
 }
 
+QString describeSize(qint64 bytes)
+{
+    constexpr qint64 mebibyte = 1024 * 1024;
+    constexpr qint64 kibibyte = 1024;
+    if (bytes % mebibyte == 0)
+        return u"%1 MiB"_s.arg(bytes / mebibyte);
+    if (bytes % kibibyte == 0)
+        return u"%1 KiB"_s.arg(bytes / kibibyte);
+    return u"%1 bytes"_s.arg(bytes);
+}
+
 } // namespace
 
-HttpExchange::HttpExchange(QNetworkReply *reply, std::chrono::milliseconds timeLimit)
+HttpExchange::HttpExchange(QNetworkReply *reply, std::chrono::milliseconds timeLimit,
+                           qint64 bodyLimit)
     : m_reply(reply)
     , m_timeLimit(timeLimit)
+    , m_bodyLimit(bodyLimit)
 {
+    // Without a bound the network stack keeps reading ahead of us however fast the peer sends;
+    // with one it waits until takeBody() has made room.
+    reply->setReadBufferSize(readBufferSize);
+    connect(reply, &QNetworkReply::metaDataChanged, this, &HttpExchange::onMetaData);
+    connect(reply, &QNetworkReply::readyRead, this, &HttpExchange::takeBody);
     // Connected to the reply itself so that it goes away even after this exchange has settled.
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     connect(reply, &QNetworkReply::finished, this, &HttpExchange::onReplyFinished);
@@ -66,6 +84,9 @@ Result<HttpAnswer> HttpExchange::result() const
 
 void HttpExchange::onReplyFinished()
 {
+    if (isSettled())
+        return;
+    takeBody();
     if (!isSettled())
         settle(readReply());
 }
@@ -74,6 +95,35 @@ void HttpExchange::onTimeLimit()
 {
     abandonReply();
     settle(RequestFailure::timeOut(u"timed out after "_s + describeLimit(m_timeLimit)));
+}
+
+void HttpExchange::onMetaData()
+{
+    // A declared length over the limit fails before any of the body is read.
+    bool known = false;
+    const qint64 declared =
+        m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (known && declared > m_bodyLimit)
+        failOverLimit();
+}
+
+void HttpExchange::takeBody()
+{
+    if (isSettled() || !m_reply)
+        return;
+    if (m_body.size() + m_reply->bytesAvailable() > m_bodyLimit) {
+        failOverLimit();
+        return;
+    }
+    m_body += m_reply->readAll();
+}
+
+void HttpExchange::failOverLimit()
+{
+    abandonReply();
+    m_body = QByteArray();
+    settle(RequestFailure::formatFailure(u"answer body is larger than the limit of "_s +
+                                         describeSize(m_bodyLimit)));
 }
 
 void HttpExchange::abandonReply()
@@ -95,7 +145,7 @@ void HttpExchange::settle(Result<HttpAnswer> result)
     Q_EMIT settled();
 }
 
-Result<HttpAnswer> HttpExchange::readReply() const
+Result<HttpAnswer> HttpExchange::readReply()
 {
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || !isAnswer(m_reply->error()))
@@ -103,7 +153,7 @@ Result<HttpAnswer> HttpExchange::readReply() const
     HttpAnswer answer;
     answer.status = status.toInt();
     answer.headers = m_reply->rawHeaderPairs();
-    answer.body = m_reply->readAll();
+    answer.body = std::move(m_body);
     return answer;
 }
 

@@ -2,7 +2,7 @@
 
 #include "logging/logger.h"
 #include "net/backend_api.h"
-#include "state/loading_overlay_state.h"
+#include "services/loading_indicator.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 namespace quelmora {
 
 PollerService::PollerService(qint64 displayId, const BackendApi &backend,
-                             LoadingOverlayState &loadingOverlay, QObject *parent)
+                             LoadingIndicator &loadingOverlay, QObject *parent)
     : QObject(parent)
     , m_displayId(displayId)
     , m_backend(backend)
@@ -59,7 +59,7 @@ QCoro::Task<QList<PrintingRow>> PollerService::fetchData()
     // The poller may be deleted while the request is out; the backend and the overlay may not.
     // Nothing below the wait touches the poller.
     const BackendApi &backend = m_backend;
-    LoadingOverlayState &loadingOverlay = m_loadingOverlay;
+    LoadingIndicator &loadingOverlay = m_loadingOverlay;
     const qint64 displayId = m_displayId;
 
     loadingOverlay.showLoading();

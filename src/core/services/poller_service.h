@@ -13,7 +13,7 @@ class QTimer;
 namespace quelmora {
 
 class BackendApi;
-class LoadingOverlayState;
+class LoadingIndicator;
 
 // Keeps the printings of one display by asking the backend on every tick of a periodic timer,
 // and announces each replaced list through rowsChanged(). Ticks do not wait for each other: a
@@ -26,7 +26,7 @@ public:
     static constexpr std::chrono::milliseconds defaultPollInterval{10000};
 
     // The backend and the overlay must outlive the poller and every fetch it starts.
-    PollerService(qint64 displayId, const BackendApi &backend, LoadingOverlayState &loadingOverlay,
+    PollerService(qint64 displayId, const BackendApi &backend, LoadingIndicator &loadingOverlay,
                   QObject *parent = nullptr);
 
     [[nodiscard]] qint64 displayId() const { return m_displayId; }
@@ -62,7 +62,7 @@ private:
 
     const qint64 m_displayId;
     const BackendApi &m_backend;
-    LoadingOverlayState &m_loadingOverlay;
+    LoadingIndicator &m_loadingOverlay;
     QList<PrintingRow> m_rows;
     std::chrono::milliseconds m_pollInterval = defaultPollInterval;
     // A child, so that it goes with the poller; stop() may run inside one of its ticks.

@@ -2,6 +2,7 @@
 
 #include "services/poller_service.h"
 #include "state/display_page_state.h"
+#include "state/loading_overlay_state.h"
 
 namespace quelmora {
 

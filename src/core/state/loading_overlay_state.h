@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/loading_indicator.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -12,7 +14,7 @@ namespace quelmora {
 // content of the most recent show, and any dismiss removes whatever is shown.
 // The fade is animated here rather than in the view so that the whole state
 // machine can be driven and observed without a window.
-class LoadingOverlayState : public QObject
+class LoadingOverlayState : public QObject, public LoadingIndicator
 {
     Q_OBJECT
     QML_ELEMENT
@@ -57,8 +59,8 @@ public:
     void setToastDuration(int milliseconds);
 
     // The ring with "Cargando..." under it; it stays until dismissed or replaced.
-    Q_INVOKABLE void showLoading();
-    Q_INVOKABLE void dismiss();
+    Q_INVOKABLE void showLoading() override;
+    Q_INVOKABLE void dismiss() override;
     // A check mark (success) or a cross (error) over the text, gone by itself
     // after the toast duration.
     Q_INVOKABLE void showSuccessToast(const QString &text);

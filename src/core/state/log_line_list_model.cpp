@@ -1,5 +1,7 @@
 #include "state/log_line_list_model.h"
 
+#include "state/view_theme.h"
+
 #include <QList>
 
 using namespace Qt::StringLiterals;
@@ -43,12 +45,12 @@ QColor LogLineListModel::colourOf(const QString &line)
 {
     const QString lower = line.toLower();
     if (line.contains("[E]"_L1) || lower.contains("error"_L1))
-        return QColor::fromRgba(ConsoleColours::error);
+        return QColor::fromRgba(ViewTheme::consoleErrorRgba);
     if (line.contains("[W]"_L1) || lower.contains("warn"_L1))
-        return QColor::fromRgba(ConsoleColours::warning);
+        return QColor::fromRgba(ViewTheme::consoleWarningRgba);
     if (line.contains("[I]"_L1) || lower.contains("info"_L1))
-        return QColor::fromRgba(ConsoleColours::info);
-    return QColor::fromRgba(ConsoleColours::text);
+        return QColor::fromRgba(ViewTheme::consoleInfoRgba);
+    return QColor::fromRgba(ViewTheme::consoleTextRgba);
 }
 
 void LogLineListModel::setLines(const QStringList &snapshot)

@@ -7,21 +7,6 @@
 
 namespace quelmora {
 
-// The log console's colours (ARGB).
-namespace ConsoleColours {
-inline constexpr QRgb panel = 0xFF1E1E1E;
-inline constexpr QRgb header = 0xFF2D2D2D;
-// Title, labels, plain lines and button icons.
-inline constexpr QRgb text = 0xB3FFFFFF;
-// Terminal icon, check box when on.
-inline constexpr QRgb accent = 0xFF69F0AE;
-inline constexpr QRgb error = 0xFFFF5252;
-inline constexpr QRgb warning = 0xFFFFAB40;
-inline constexpr QRgb info = 0xFF40C4FF;
-// The check box's tick.
-inline constexpr QRgb tick = 0xFF000000;
-} // namespace ConsoleColours
-
 // The lines the log console shows, oldest first, each with its colour.
 //
 // The memory log keeps its last 1000 lines, so a new snapshot is nearly always the previous one

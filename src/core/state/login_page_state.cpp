@@ -155,7 +155,7 @@ QCoro::Task<> LoginPageState::_completeSignIn(HttpAnswer answer, QString email, 
 
 void LoginPageState::_reportUnexpectedStatus(const HttpAnswer &answer)
 {
-    const Result<QString> body = answer.text();
+    const Result<QString> body = answer.textForLog();
     if (!body) {
         _reportConnectionError(body.failure());
         return;

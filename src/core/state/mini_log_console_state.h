@@ -2,7 +2,6 @@
 
 #include "state/log_line_list_model.h"
 
-#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -34,11 +33,6 @@ class MiniLogConsoleState : public QObject
     Q_PROPERTY(bool scrollPending READ scrollPending NOTIFY scrollPendingChanged)
     Q_PROPERTY(
         int scrollDuration READ scrollDuration WRITE setScrollDuration NOTIFY scrollDurationChanged)
-    Q_PROPERTY(QColor panelColour READ panelColour CONSTANT)
-    Q_PROPERTY(QColor headerColour READ headerColour CONSTANT)
-    Q_PROPERTY(QColor textColour READ textColour CONSTANT)
-    Q_PROPERTY(QColor accentColour READ accentColour CONSTANT)
-    Q_PROPERTY(QColor tickColour READ tickColour CONSTANT)
 
 public:
     // The header bar alone, and the header with the list under it.
@@ -64,12 +58,6 @@ public:
     [[nodiscard]] bool scrollPending() const { return m_scrollPending; }
     // Milliseconds of the eased scroll to the end.
     [[nodiscard]] int scrollDuration() const { return m_scrollDuration; }
-
-    [[nodiscard]] static QColor panelColour() { return QColor::fromRgba(ConsoleColours::panel); }
-    [[nodiscard]] static QColor headerColour() { return QColor::fromRgba(ConsoleColours::header); }
-    [[nodiscard]] static QColor textColour() { return QColor::fromRgba(ConsoleColours::text); }
-    [[nodiscard]] static QColor accentColour() { return QColor::fromRgba(ConsoleColours::accent); }
-    [[nodiscard]] static QColor tickColour() { return QColor::fromRgba(ConsoleColours::tick); }
 
     void setScrollDuration(int milliseconds);
 

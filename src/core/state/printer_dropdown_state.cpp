@@ -13,7 +13,7 @@ namespace quelmora {
 
 PrinterDropdownState::PrinterDropdownState(PrintingService &printing, PreferencesStore &preferences,
                                            QString storageKey, OnChanged onChanged, QObject *parent)
-    : QObject(parent)
+    : DropdownState(u"Elige una impresora"_s, u"Impresora"_s, parent)
     , m_printing(printing)
     , m_preferences(preferences)
     , m_storageKey(std::move(storageKey))
@@ -45,11 +45,6 @@ QStringList PrinterDropdownState::labels() const
     for (const PrinterEntry &printer : m_printers)
         labels.append(printer.name);
     return labels;
-}
-
-QString PrinterDropdownState::placeholderText()
-{
-    return u"Elige una impresora"_s;
 }
 
 void PrinterDropdownState::choose(int index)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "printing/printer_entry.h"
+#include "state/dropdown_state.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -27,14 +28,11 @@ class PrintingService;
 // When the listing fails, or the remembered printer is not (yet) among the printers, the
 // selector lists again every relist interval until the remembered printer is there (and is then
 // selected) or the operator has chosen; why it waits is logged once.
-class PrinterDropdownState : public QObject
+class PrinterDropdownState : public DropdownState
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the page that shows it")
-    Q_PROPERTY(QStringList labels READ labels NOTIFY labelsChanged)
-    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
-    Q_PROPERTY(QString placeholderText READ placeholderText CONSTANT)
 
 public:
     using OnChanged = std::function<void(std::optional<PrinterEntry>)>;
@@ -52,20 +50,15 @@ public:
     [[nodiscard]] std::optional<PrinterEntry> selectedPrinter() const;
 
     // "Ninguna", then each printer's name.
-    [[nodiscard]] QStringList labels() const;
+    [[nodiscard]] QStringList labels() const override;
     // Index into labels(): 0 while no printer is chosen.
-    [[nodiscard]] int currentIndex() const { return m_selected ? int(*m_selected) + 1 : 0; }
-    [[nodiscard]] static QString placeholderText();
+    [[nodiscard]] int currentIndex() const override
+    {
+        return m_selected ? int(*m_selected) + 1 : 0;
+    }
 
-    // The operator's choice of labels()[index], the current entry included: selects it, tells
-    // the owner and remembers it (index 0 forgets the printer). Other indexes are ignored.
-    Q_INVOKABLE void choose(int index);
-
-Q_SIGNALS:
-    // The entries always change before the current index that points into them, so that a view
-    // never places the index on entries that are not there yet.
-    void labelsChanged();
-    void currentIndexChanged();
+    // Selects the entry, tells the owner and remembers it (index 0 forgets the printer).
+    void choose(int index) override;
 
 private:
     QCoro::Task<> _loadPrinters();

@@ -12,7 +12,7 @@ namespace quelmora {
 
 ShopDropdownState::ShopDropdownState(MyAppState &appState, PreferencesStore &preferences,
                                      OnChanged onChanged, QObject *parent)
-    : QObject(parent)
+    : DropdownState(u"Elige una tienda"_s, u"Tienda"_s, parent)
     , m_appState(appState)
     , m_preferences(preferences)
     , m_onChanged(std::move(onChanged))
@@ -39,11 +39,6 @@ int ShopDropdownState::currentIndex() const
             return int(i);
     }
     return -1;
-}
-
-QString ShopDropdownState::placeholderText()
-{
-    return u"Elige una tienda"_s;
 }
 
 void ShopDropdownState::choose(int index)

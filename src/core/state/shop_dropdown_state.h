@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/shop.h"
+#include "state/dropdown_state.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -21,14 +22,11 @@ class PreferencesStore;
 // shop chosen by hand remembered under "saved_shop_id", and that shop chosen again by itself
 // the first time the user's shops are known. Every choice, by hand or restored, is reported
 // through a callback.
-class ShopDropdownState : public QObject
+class ShopDropdownState : public DropdownState
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the displays screen")
-    Q_PROPERTY(QStringList labels READ labels NOTIFY labelsChanged)
-    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
-    Q_PROPERTY(QString placeholderText READ placeholderText CONSTANT)
 
 public:
     using OnChanged = std::function<void(const Shop &)>;
@@ -44,19 +42,12 @@ public:
     [[nodiscard]] bool restored() const { return m_restored; }
 
     // The shops' names, in the user's order.
-    [[nodiscard]] QStringList labels() const;
+    [[nodiscard]] QStringList labels() const override;
     // Index into labels() of the chosen shop; -1 (the hint shows) while none is.
-    [[nodiscard]] int currentIndex() const;
-    [[nodiscard]] static QString placeholderText();
+    [[nodiscard]] int currentIndex() const override;
 
-    // The operator's choice of shops()[index], the current one included: selects it, tells
-    // the owner, then remembers its id. Other indexes are ignored.
-    Q_INVOKABLE void choose(int index);
-
-Q_SIGNALS:
-    // The entries always change before the index that points into them.
-    void labelsChanged();
-    void currentIndexChanged();
+    // Selects shops()[index], tells the owner, then remembers its id.
+    void choose(int index) override;
 
 private:
     // Takes the signed-in user's shops and starts the restoration at the first non-empty list.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Quelmora
 import Quelmora.Core
 
 // The collapsible log console: a header bar with its toggle, and while expanded the autoscroll
@@ -14,12 +15,8 @@ Rectangle {
     objectName: "miniLogConsole"
     implicitHeight: panel.consoleState.panelHeight
     height: panel.consoleState.panelHeight
-    color: panel.consoleState.panelColour
+    color: ViewTheme.consolePanel
     clip: true
-
-    FontLoader {
-        source: "qrc:/fonts/MaterialIcons-Regular.ttf"
-    }
 
     Rectangle {
         id: header
@@ -27,7 +24,7 @@ Rectangle {
         objectName: "consoleHeader"
         width: parent.width
         height: panel.consoleState.collapsedHeight
-        color: panel.consoleState.headerColour
+        color: ViewTheme.consoleHeader
 
         Row {
             objectName: "consoleLeftGroup"
@@ -36,7 +33,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 8
 
-            ToolButton {
+            IconButton {
                 id: toggleButton
 
                 objectName: "consoleToggle"
@@ -45,16 +42,9 @@ Rectangle {
                 implicitWidth: implicitContentWidth
                 implicitHeight: implicitContentHeight
                 text: panel.consoleState.toggleIcon
-                font.family: "Material Icons"
-                // The icon is a ligature: the style must not turn its name to capitals.
-                font.capitalization: Font.MixedCase
-                font.pixelSize: 18
-                Material.foreground: panel.consoleState.textColour
-                ToolTip.visible: hovered
-                ToolTip.text: panel.consoleState.toggleToolTip
-                Accessible.role: Accessible.Button
-                Accessible.name: panel.consoleState.toggleToolTip
-                Accessible.onPressAction: clicked()
+                toolTip: panel.consoleState.toggleToolTip
+                iconSize: ViewTheme.toggleIconSize
+                Material.foreground: ViewTheme.consoleText
                 onClicked: panel.consoleState.toggleCollapsed()
             }
 
@@ -62,9 +52,10 @@ Rectangle {
                 objectName: "consoleTerminalIcon"
                 anchors.verticalCenter: parent.verticalCenter
                 text: "terminal"
-                font.family: "Material Icons"
-                font.pixelSize: 16
-                color: panel.consoleState.accentColour
+                textFormat: Text.PlainText
+                font.family: IconFont.family
+                font.pixelSize: ViewTheme.smallIconSize
+                color: ViewTheme.consoleAccent
                 Accessible.ignored: true
             }
 
@@ -72,9 +63,10 @@ Rectangle {
                 objectName: "consoleTitle"
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Terminal de Logs"
-                font.pixelSize: 12
+                textFormat: Text.PlainText
+                font.pixelSize: ViewTheme.smallTextSize
                 font.weight: Font.Bold
-                color: panel.consoleState.textColour
+                color: ViewTheme.consoleText
             }
         }
 
@@ -105,17 +97,19 @@ Rectangle {
                     width: 18
                     height: 18
                     radius: 2
-                    color: autoScrollBox.checked ? panel.consoleState.accentColour : "transparent"
+                    color: autoScrollBox.checked ? ViewTheme.consoleAccent : "transparent"
                     border.width: autoScrollBox.checked ? 0 : 2
-                    border.color: panel.consoleState.textColour
+                    border.color: ViewTheme.consoleText
 
                     Text {
                         anchors.centerIn: parent
                         visible: autoScrollBox.checked
                         text: "check"
-                        font.family: "Material Icons"
-                        font.pixelSize: 16
-                        color: panel.consoleState.tickColour
+                        textFormat: Text.PlainText
+                        font.family: IconFont.family
+                        font.pixelSize: ViewTheme.smallIconSize
+                        color: ViewTheme.consoleTick
+                        Accessible.ignored: true
                     }
                 }
             }
@@ -125,29 +119,23 @@ Rectangle {
             Label {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Autoscroll"
-                font.pixelSize: 11
-                color: panel.consoleState.textColour
+                textFormat: Text.PlainText
+                font.pixelSize: ViewTheme.captionTextSize
+                color: ViewTheme.consoleText
             }
 
             Item { width: 12; height: 1 }
 
-            ToolButton {
+            IconButton {
                 objectName: "consoleClear"
                 anchors.verticalCenter: parent.verticalCenter
                 padding: 0
                 implicitWidth: implicitContentWidth
                 implicitHeight: implicitContentHeight
                 text: "delete_outline"
-                font.family: "Material Icons"
-                // The icon is a ligature: the style must not turn its name to capitals.
-                font.capitalization: Font.MixedCase
-                font.pixelSize: 16
-                Material.foreground: panel.consoleState.textColour
-                ToolTip.visible: hovered
-                ToolTip.text: "Limpiar consola"
-                Accessible.role: Accessible.Button
-                Accessible.name: "Limpiar consola"
-                Accessible.onPressAction: clicked()
+                toolTip: "Limpiar consola"
+                iconSize: ViewTheme.smallIconSize
+                Material.foreground: ViewTheme.consoleText
                 onClicked: panel.consoleState.clear()
             }
         }
@@ -177,7 +165,7 @@ Rectangle {
             bottomPadding: 1
             color: colour
             font.family: "monospace"
-            font.pixelSize: 11
+            font.pixelSize: ViewTheme.captionTextSize
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
         }

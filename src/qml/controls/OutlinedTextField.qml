@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Quelmora.Core
 
 // A text field with an outlined border, its label set into the border, and a
 // message under it (shown only while it is not empty).
@@ -47,7 +48,8 @@ Column {
                 leftPadding: 4
                 rightPadding: 4
                 text: root.label
-                font.pixelSize: 12
+                textFormat: Text.PlainText
+                font.pixelSize: ViewTheme.smallTextSize
                 color: parent.border.color
                 background: Rectangle { color: root.Material.background }
             }
@@ -60,8 +62,9 @@ Column {
         leftPadding: 16
         visible: root.message !== ""
         text: root.message
+        textFormat: Text.PlainText
         color: root._errorColor
-        font.pixelSize: 12
+        font.pixelSize: ViewTheme.smallTextSize
         wrapMode: Text.Wrap
     }
 }

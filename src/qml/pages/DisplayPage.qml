@@ -47,6 +47,7 @@ ListView {
                     topPadding: 12
                     bottomPadding: 12
                     text: modelData
+                    textFormat: Text.PlainText
                     font.bold: true
                     elide: Text.ElideRight
                 }
@@ -56,7 +57,7 @@ ListView {
         Rectangle {
             width: parent.width
             height: 1
-            color: Qt.rgba(0, 0, 0, 0.12)
+            color: ViewTheme.tableRule
         }
     }
 
@@ -83,6 +84,7 @@ ListView {
                 leftPadding: 16
                 verticalAlignment: Text.AlignVCenter
                 text: modelData
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
             }
         }
@@ -91,21 +93,16 @@ ListView {
             width: page.width * page.columnShares[3]
             height: printButton.height
 
-            ToolButton {
+            IconButton {
                 id: printButton
 
                 objectName: "printButton"
                 anchors.centerIn: parent
                 text: "print"
-                font.family: "Material Icons"
-                // The icon is a ligature: the style must not turn its name to capitals.
-                font.capitalization: Font.MixedCase
-                font.pixelSize: 20
-                ToolTip.visible: hovered
-                ToolTip.text: "Imprimir"
-                Accessible.role: Accessible.Button
-                Accessible.name: "Imprimir"
-                Accessible.onPressAction: clicked()
+                toolTip: "Imprimir"
+                iconSize: ViewTheme.tableIconSize
+                // Screen readers tell the rows' buttons apart by their order.
+                accessibleName: "Imprimir " + tableRow.order
                 onClicked: page.pageState.printPrinting(tableRow.printingId)
             }
         }

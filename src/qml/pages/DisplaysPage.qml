@@ -29,7 +29,7 @@ Item {
                 dropdownState: screen.pageState.shopDropdown
             }
 
-            Button {
+            TextButton {
                 objectName: "loadDisplaysButton"
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Cargar displays"
@@ -44,7 +44,8 @@ Item {
             topPadding: 8
             bottomPadding: 8
             text: "Displays"
-            font.pixelSize: 20
+            textFormat: Text.PlainText
+            font.pixelSize: ViewTheme.titleTextSize
         }
 
         TabBar {
@@ -61,7 +62,7 @@ Item {
             Repeater {
                 model: screen.pageState.tabs
 
-                TabButton {
+                TextTabButton {
                     required property string name
                     required property int index
 
@@ -106,13 +107,14 @@ Item {
         closePolicy: Popup.NoAutoClose
         background: Rectangle {
             radius: 4
-            color: "#323232"
+            color: ViewTheme.snackBarBackground
         }
 
         Label {
             id: snackBarText
 
-            color: "white"
+            textFormat: Text.PlainText
+            color: ViewTheme.snackBarText
         }
 
         Timer {

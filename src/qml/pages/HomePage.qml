@@ -45,7 +45,8 @@ Item {
                     horizontalAlignment: home.railExtended ? Text.AlignLeft : Text.AlignHCenter
                     leftPadding: home.railExtended ? 8 : 0
                     text: home.pageState.userEmail
-                    font.pixelSize: 12
+                    textFormat: Text.PlainText
+                    font.pixelSize: ViewTheme.smallTextSize
                     elide: Text.ElideRight
                 }
 
@@ -76,8 +77,11 @@ Item {
                                 x: home.railExtended ? 8 : (parent.width - width) / 2
                                 y: home.railExtended ? (parent.height - height) / 2 : 4
                                 text: destination.modelData.icon
-                                font.family: "Material Icons"
-                                font.pixelSize: 24
+                                textFormat: Text.PlainText
+                                font.family: IconFont.family
+                                font.pixelSize: ViewTheme.iconSize
+                                // Decoration: the destination is named by its label.
+                                Accessible.ignored: true
                                 color: destination.highlighted ? AppTheme.primary
                                                                : AppTheme.onSurfaceVariant
                             }
@@ -89,6 +93,7 @@ Item {
                                 anchors.leftMargin: 12
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: destination.modelData.label
+                                textFormat: Text.PlainText
                                 color: destination.highlighted ? AppTheme.primary
                                                                : AppTheme.onSurface
                             }
@@ -100,19 +105,13 @@ Item {
                     Layout.fillHeight: true
                 }
 
-                ToolButton {
+                IconButton {
                     id: menuButton
 
                     objectName: "moreOptionsButton"
                     Layout.alignment: home.railExtended ? Qt.AlignLeft : Qt.AlignHCenter
                     text: "settings"
-                    font.family: "Material Icons"
-                    // The icon is a ligature: the style must not turn its name to capitals.
-                    font.capitalization: Font.MixedCase
-                    font.pixelSize: 24
-                    ToolTip.visible: hovered
-                    ToolTip.text: "Más opciones"
-                    Accessible.name: "Más opciones"
+                    toolTip: "Más opciones"
                     onClicked: optionsMenu.open()
 
                     Menu {
@@ -121,14 +120,14 @@ Item {
                         objectName: "moreOptionsMenu"
                         y: -height
 
-                        MenuItem {
+                        TextMenuItem {
                             objectName: "menuUpdate"
                             // The entry's value is "update".
                             text: "Buscar actualizaciones"
                             onTriggered: home.pageState.checkForUpdates()
                         }
 
-                        MenuItem {
+                        TextMenuItem {
                             objectName: "menuAutostart"
                             text: "Iniciar con el sistema"
                             checkable: true
@@ -141,7 +140,7 @@ Item {
                             }
                         }
 
-                        MenuItem {
+                        TextMenuItem {
                             objectName: "menuLogout"
                             // The entry's value is "logout".
                             text: "Cerrar sesión"
@@ -156,8 +155,9 @@ Item {
                     Layout.alignment: home.railExtended ? Qt.AlignLeft : Qt.AlignHCenter
                     leftPadding: home.railExtended ? 8 : 0
                     text: "v" + home.pageState.versionText
-                    color: "#9E9E9E"
-                    font.pixelSize: 11
+                    textFormat: Text.PlainText
+                    color: ViewTheme.grey
+                    font.pixelSize: ViewTheme.captionTextSize
                 }
             }
         }
@@ -197,7 +197,7 @@ Item {
                     objectName: "contentDivider"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 1
-                    color: Qt.rgba(0.62, 0.62, 0.62, 0.3)
+                    color: ViewTheme.contentDivider
                 }
 
                 MiniLogConsole {
@@ -217,10 +217,11 @@ Item {
 
         Label {
             text: "No existen actualizaciones disponibles"
+            textFormat: Text.PlainText
         }
 
         footer: DialogButtonBox {
-            Button {
+            TextButton {
                 objectName: "noUpdateCloseButton"
                 text: "Cerrar"
                 flat: true

@@ -13,10 +13,6 @@ Page {
 
     objectName: "loginPage"
 
-    FontLoader {
-        source: "qrc:/fonts/MaterialIcons-Regular.ttf"
-    }
-
     Column {
         anchors.centerIn: parent
         width: 400
@@ -44,7 +40,7 @@ Page {
 
         Item { width: 1; height: 24 }
 
-        Button {
+        TextButton {
             id: signInButton
 
             objectName: "signInButton"
@@ -54,17 +50,20 @@ Page {
             contentItem: Row {
                 spacing: 8
 
-                Label {
+                Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "login"
-                    font.family: "Material Icons"
-                    font.pixelSize: 18
+                    textFormat: Text.PlainText
+                    font.family: IconFont.family
+                    font.pixelSize: ViewTheme.toggleIconSize
                     color: signInButton.Material.foreground
+                    Accessible.ignored: true
                 }
 
-                Label {
+                Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: signInButton.text
+                    textFormat: Text.PlainText
                     font: signInButton.font
                     color: signInButton.Material.foreground
                 }

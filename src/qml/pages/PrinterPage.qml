@@ -26,7 +26,7 @@ Item {
 
         // Raised: the Material button's default look. It stays enabled while a print runs, so
         // that a second press starts a second print.
-        Button {
+        TextButton {
             objectName: "printTestPageButton"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Imprimir página de prueba"

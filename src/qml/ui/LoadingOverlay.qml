@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import Quelmora
 import Quelmora.Core
 
 // The app-wide busy indicator and toasts. It lives in the window's popup layer,
@@ -43,14 +44,9 @@ T.Popup {
             : implicitHeight
     clip: true
 
-    FontLoader {
-        id: iconFont
-        source: "qrc:/fonts/MaterialIcons-Regular.ttf"
-    }
-
     background: Rectangle {
         objectName: "loadingOverlayBox"
-        color: "#ffffff"
+        color: ViewTheme.overlayBox
         radius: 5
 
         Accessible.role: Accessible.AlertMessage
@@ -77,7 +73,7 @@ T.Popup {
             RingSpinner {
                 objectName: "loadingOverlaySpinner"
                 anchors.fill: parent
-                color: "#000000"
+                color: ViewTheme.overlayContent
                 lineWidth: 4
                 visible: root._content === LoadingOverlayState.Busy
             }
@@ -88,9 +84,12 @@ T.Popup {
                 visible: root._content === LoadingOverlayState.Success
                          || root._content === LoadingOverlayState.Error
                 text: root._content === LoadingOverlayState.Success ? "check" : "close"
-                font.family: iconFont.name
-                font.pixelSize: 40
-                color: "#000000"
+                textFormat: Text.PlainText
+                font.family: IconFont.family
+                font.pixelSize: ViewTheme.overlayIconSize
+                color: ViewTheme.overlayContent
+                // Decoration: the box is named by its text.
+                Accessible.ignored: true
             }
         }
 
@@ -103,10 +102,11 @@ T.Popup {
             anchors.right: parent.right
             visible: text !== ""
             text: root.overlayState ? root.overlayState.text : ""
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
-            font.pixelSize: 15
-            color: "#000000"
+            font.pixelSize: ViewTheme.overlayTextSize
+            color: ViewTheme.overlayContent
         }
     }
 }

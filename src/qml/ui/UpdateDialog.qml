@@ -2,6 +2,7 @@ pragma Singleton
 
 import QtQuick
 import QtQuick.Controls
+import Quelmora
 import Quelmora.Core
 
 // The offer of a newer published version. Screens call
@@ -37,6 +38,19 @@ QtObject {
             // Each dialog is made for one showing.
             onClosed: dialog.destroy()
 
+            // The Material dialog's title, as plain text: it carries the published version.
+            header: Label {
+                objectName: "updateDialogTitle"
+                text: dialog.title
+                textFormat: Text.PlainText
+                visible: dialog.title !== ""
+                elide: Label.ElideRight
+                font.bold: true
+                font.pixelSize: ViewTheme.dialogTitleTextSize
+                padding: 24
+                bottomPadding: 0
+            }
+
             Label {
                 objectName: "updateDialogNotes"
                 width: dialog.availableWidth
@@ -56,14 +70,14 @@ QtObject {
                     anchors.top: parent.top
                     spacing: 8
 
-                    Button {
+                    TextButton {
                         objectName: "updateDialogLater"
                         text: "Después"
                         flat: true
                         onClicked: dialog.close()
                     }
 
-                    Button {
+                    TextButton {
                         objectName: "updateDialogDownload"
                         text: "Descargar"
                         flat: false

@@ -1,0 +1,444 @@
+#include "logging/logger.h"
+#include "logging/memory_log_output.h"
+#include "printing/memory_printing_service.h"
+#include "state/app_root.h"
+#include "state/displays_page_state.h"
+#include "state/home_page_state.h"
+#include "state/login_page_state.h"
+#include "state/mini_log_console_state.h"
+#include "stores/memory_credential_store.h"
+#include "stores/memory_preferences_store.h"
+#include "stores/remembered_keys.h"
+
+#include "backend_endpoints.h"
+#include "task_wait.h"
+#include "test_certificates.h"
+#include "test_https_server.h"
+
+#include <QAccessible>
+#include <QFontMetricsF>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSslConfiguration>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
+
+using namespace quelmora;
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+
+Q_IMPORT_QML_PLUGIN(Quelmora_CorePlugin)
+Q_IMPORT_QML_PLUGIN(QuelmoraPlugin)
+
+namespace {
+
+// Where every image named in the backend's texts points, on the test server.
+const QString imagePath = u"/img/"_s;
+
+// The ligature names of the icons the views draw; none of them is a name for screen readers.
+const QStringList iconLigatures{
+    u"login"_s, u"print"_s, u"desktop_windows"_s, u"settings"_s,    u"terminal"_s,
+    u"check"_s, u"close"_s, u"expand_less"_s,     u"expand_more"_s, u"delete_outline"_s};
+
+QList<QQuickItem *> itemsUnder(QQuickItem *root)
+{
+    QList<QQuickItem *> items{root};
+    for (QQuickItem *child : root->childItems())
+        items += itemsUnder(child);
+    return items;
+}
+
+QString describe(QQuickItem *item)
+{
+    return QString::fromLatin1(item->metaObject()->className()) + u" \""_s +
+           item->property("text").toString() + u'"';
+}
+
+// One node of the accessibility tree as a screen reader meets it.
+struct AccessibleNode
+{
+    QAccessible::Role role;
+    QString name;
+    QString description;
+};
+
+void collectAccessible(QAccessibleInterface *node, QList<AccessibleNode> &nodes)
+{
+    if (!node || node->state().invisible)
+        return;
+    nodes.append(
+        {node->role(), node->text(QAccessible::Name), node->text(QAccessible::Description)});
+    for (int i = 0; i < node->childCount(); ++i)
+        collectAccessible(node->child(i), nodes);
+}
+
+} // namespace
+
+// Every view of the program, driven through the real root against the HTTPS test server, as the
+// operator and a screen reader meet it: each button, tab and menu entry drawn exactly as its
+// text, every text drawn as plain text (so the markup that backend texts carry is shown as
+// written and fetches nothing), and each control named by its purpose.
+class TestViewsAsSeen : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::shared_ptr<MemoryLogOutput> m_log = std::make_shared<MemoryLogOutput>();
+    Logger m_logger{LogRecordFormatter(false), {m_log}};
+    std::unique_ptr<TestHttpsServer> m_server;
+    MemoryPreferencesStore m_preferences;
+    MemoryCredentialStore m_credentials;
+    MemoryPrintingService m_printing;
+    std::unique_ptr<AppRoot> m_root;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+
+    // Markup the backend sends in a text, with an image on the test server.
+    [[nodiscard]] QString image(const QString &name) const
+    {
+        return u"<img src=\""_s + m_server->origin() + imagePath + name + u".png\">"_s;
+    }
+
+    [[nodiscard]] QString displayName() const { return u"Barra"_s + image(u"display"_s); }
+    [[nodiscard]] QString shopName() const { return u"Centro <b>Sur</b>"_s + image(u"shop"_s); }
+    [[nodiscard]] QString orderText() const { return u"<i>#1002</i>"_s + image(u"order"_s); }
+
+    // Backend strings go into JSON; only the quotation marks need escaping.
+    [[nodiscard]] static QByteArray json(const QString &text)
+    {
+        return '"' + text.toUtf8().replace("\"", "\\\"") + '"';
+    }
+
+    void routeTheBackend()
+    {
+        m_server->setRoute(
+            "/api/v1/users/authenticate",
+            ScriptedResponse::json("{\"id\":1,\"email\":" + json(u"ana<b>@</b>ejemplo.com"_s) +
+                                   ",\"shops\":[{\"id\":10,\"name\":" + json(shopName()) + "}]}"));
+        m_server->setRoute("/api/v1/displays/10/get_by_shop",
+                           ScriptedResponse::json("[{\"id\":1,\"name\":" + json(displayName()) +
+                                                  "},{\"id\":2,\"name\":\"<b>Cocina</b>\"}]"));
+        const QByteArray rows = "{\"data\":[[\"15/12/2026 10:00\",\"#1001\",\"<u>12,50</u>\",\"x\","
+                                "\"printed\",1001],[\"hoy\"," +
+                                json(orderText()) + ",\"3,00\",\"x\",\"printed\",1002]]}";
+        m_server->setRoute("/api/v1/displays/1/manage_printing", ScriptedResponse::json(rows));
+        m_server->setRoute("/api/v1/displays/2/manage_printing", ScriptedResponse::json(rows));
+    }
+
+    [[nodiscard]] QList<QQuickItem *> shownItems() const
+    {
+        QList<QQuickItem *> shown;
+        for (QQuickItem *item : itemsUnder(m_window->contentItem())) {
+            if (item->isVisible())
+                shown.append(item);
+        }
+        return shown;
+    }
+
+    [[nodiscard]] QQuickItem *named(const QString &name) const
+    {
+        for (QQuickItem *item : shownItems()) {
+            if (item->objectName() == name)
+                return item;
+        }
+        return nullptr;
+    }
+
+    // The texts on screen, in text items and in the selectors' fields.
+    [[nodiscard]] QStringList shownTexts() const
+    {
+        QStringList texts;
+        for (QQuickItem *item : shownItems()) {
+            if (item->inherits("QQuickText") || item->inherits("QQuickTextInput"))
+                texts.append(item->property("text").toString());
+        }
+        return texts;
+    }
+
+    // Each button, tab, menu entry and dialog button on screen draws its text as written: some
+    // text item of its content shows exactly that text, and none of them changes its case.
+    void checkLabelsAreDrawnAsWritten() const
+    {
+        int buttons = 0;
+        for (QQuickItem *item : shownItems()) {
+            if (!item->inherits("QQuickAbstractButton"))
+                continue;
+            auto *content = item->property("contentItem").value<QQuickItem *>();
+            if (!content)
+                continue;
+            ++buttons;
+            const QString text = item->property("text").toString();
+            bool drawn = text.isEmpty();
+            for (QQuickItem *label : itemsUnder(content)) {
+                if (!label->isVisible() || !label->inherits("QQuickText"))
+                    continue;
+                const auto capitalization = label->property("font").value<QFont>().capitalization();
+                QVERIFY2(capitalization == QFont::MixedCase,
+                         qPrintable(describe(item) + u" draws "_s + describe(label) +
+                                    u" with capitalization "_s + QString::number(capitalization)));
+                drawn = drawn || label->property("text").toString() == text;
+            }
+            QVERIFY2(drawn, qPrintable(describe(item) + u" does not draw its text"_s));
+        }
+        QVERIFY(buttons > 0);
+    }
+
+    // Every text on screen is drawn as plain text; one that holds markup takes the width of all
+    // its characters, tags included, as the operator reads them.
+    void checkTextsArePlain() const
+    {
+        for (QQuickItem *item : shownItems()) {
+            const QString text = item->property("text").toString();
+            if (!item->inherits("QQuickText") || text.isEmpty())
+                continue;
+            QVERIFY2(item->property("textFormat").toInt() == Qt::PlainText,
+                     qPrintable(describe(item) + u" is not plain text"_s));
+            if (!text.contains(u'<') || item->property("truncated").toBool() ||
+                item->property("lineCount").toInt() != 1)
+                continue;
+            const QFontMetricsF metrics(item->property("font").value<QFont>());
+            QVERIFY2(qAbs(item->property("contentWidth").toReal() -
+                          metrics.horizontalAdvance(text)) < 2.0,
+                     qPrintable(describe(item) + u" is not drawn literally"_s));
+        }
+    }
+
+    void checkView()
+    {
+        checkLabelsAreDrawnAsWritten();
+        if (QTest::currentTestFailed())
+            return;
+        checkTextsArePlain();
+    }
+
+    [[nodiscard]] QList<AccessibleNode> accessibilityTree() const
+    {
+        QList<AccessibleNode> nodes;
+        collectAccessible(QAccessible::queryAccessibleInterface(m_window), nodes);
+        return nodes;
+    }
+
+    [[nodiscard]] bool accessible(QAccessible::Role role, const QString &name) const
+    {
+        const QList<AccessibleNode> nodes = accessibilityTree();
+        return std::any_of(nodes.cbegin(), nodes.cend(), [&](const AccessibleNode &node) {
+            return node.role == role && node.name == name;
+        });
+    }
+
+    // No node of the accessibility tree is named by an icon's ligature.
+    void checkNoIconIsRead() const
+    {
+        for (const AccessibleNode &node : accessibilityTree())
+            QVERIFY2(!iconLigatures.contains(node.name), qPrintable(node.name));
+    }
+
+    // The requests the server saw that are none of the program's own: an image fetched for the
+    // markup would be one.
+    [[nodiscard]] QStringList foreignRequests() const
+    {
+        QStringList foreign;
+        for (const RecordedRequest &request : m_server->requests()) {
+            const bool own =
+                request.version == "HTTP/1.1" && (request.path().startsWith("/api/v1/") ||
+                                                  request.path() == "/assets/apps/latest.json");
+            if (!own)
+                foreign.append(QString::fromLatin1(request.method + ' ' + request.target));
+        }
+        return foreign;
+    }
+
+    [[nodiscard]] int requestsFor(QByteArrayView path) const
+    {
+        int count = 0;
+        for (const RecordedRequest &request : m_server->requests())
+            count += request.path() == path ? 1 : 0;
+        return count;
+    }
+
+    void openPopupOf(const QString &objectName)
+    {
+        QQuickItem *owner = named(objectName);
+        QVERIFY2(owner, qPrintable(objectName));
+        auto *popup = owner->property("popup").value<QObject *>();
+        QVERIFY(popup);
+        QMetaObject::invokeMethod(popup, "open");
+        QTRY_VERIFY(popup->property("opened").toBool());
+    }
+
+    void closePopupOf(const QString &objectName)
+    {
+        auto *popup = named(objectName)->property("popup").value<QObject *>();
+        QMetaObject::invokeMethod(popup, "close");
+        QTRY_VERIFY(!popup->property("visible").toBool());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QQuickStyle::setStyle(u"Material"_s);
+        QAccessible::setActive(true);
+        logger = &m_logger;
+        const TestCertificates &certificates = TestCertificates::instance();
+        QVERIFY2(certificates.isValid(), qPrintable(certificates.error()));
+        // Trusted by every client in the process, so that a fetch of an image would reach the
+        // server and be seen there rather than fail its handshake unnoticed.
+        QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+        trusting.addCaCertificate(certificates.ca());
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        m_server = std::make_unique<TestHttpsServer>(certificates.trustedServer());
+        QVERIFY(m_server->listen());
+        routeTheBackend();
+        m_printing.setPrinters({{u"caja"_s, u"Caja <b>1</b>"_s}});
+        TestSupport::waitForTask(m_preferences.writeInt(RememberedKeys::savedShopId, 10));
+
+        m_root = std::make_unique<AppRoot>(backendEndpointsAt(*m_server), m_preferences,
+                                           m_credentials, m_printing);
+        m_root->loadingOverlay()->setToastDuration(600000);
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_engine->addImportPath(u"qrc:/"_s);
+        m_engine->setInitialProperties({{u"appRoot"_s, QVariant::fromValue(m_root.get())}});
+        m_engine->load(QUrl(u"qrc:/Quelmora/MyApp.qml"_s));
+        QCOMPARE(m_engine->rootObjects().size(), 1);
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+        QVERIFY(m_window);
+        m_window->resize(1400, 800);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_root->configLoading();
+    }
+
+    void cleanupTestCase()
+    {
+        m_engine.reset();
+        m_root.reset();
+        m_server.reset();
+        logger = nullptr;
+    }
+
+    // The tests below run in order, one screen after the other, as an operator would go.
+    void loginScreen()
+    {
+        QVERIFY(m_root->loginPage());
+        QTRY_VERIFY(named(u"signInButton"_s));
+        checkView();
+        QVERIFY(accessible(QAccessible::Button, u"Iniciar sesión"_s));
+        checkNoIconIsRead();
+    }
+
+    void homeScreenWithItsMenu()
+    {
+        LoginPageState *login = m_root->loginPage();
+        QVERIFY(login);
+        login->setEmail(u"ana@ejemplo.com"_s);
+        login->setPassword(u"clave"_s);
+        login->_submit();
+        QTRY_VERIFY(m_root->homePage());
+        QTRY_VERIFY(named(u"printTestPageButton"_s));
+        QTRY_VERIFY(shownTexts().contains(u"ana<b>@</b>ejemplo.com"_s));
+        checkView();
+
+        QQuickItem *menuButton = named(u"moreOptionsButton"_s);
+        QVERIFY(menuButton);
+        const QPointF centre =
+            menuButton->mapToScene(QPointF(menuButton->width() / 2, menuButton->height() / 2));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+        auto *menu = m_window->findChild<QObject *>(u"moreOptionsMenu"_s);
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QVERIFY(named(u"menuUpdate"_s));
+        checkView();
+        QMetaObject::invokeMethod(menu, "close");
+        QTRY_VERIFY(!menu->property("visible").toBool());
+
+        // The printer selector's entries.
+        openPopupOf(u"printerDropdown"_s);
+        QTRY_VERIFY(shownTexts().contains(u"Caja <b>1</b>"_s));
+        checkView();
+        closePopupOf(u"printerDropdown"_s);
+    }
+
+    void displaysWithTheirRowsToastAndConsole()
+    {
+        HomePageState *home = m_root->homePage();
+        QVERIFY(home);
+        home->selectDestination(1);
+        QVERIFY(home->displaysPage());
+        home->displaysPage()->setPollInterval(50ms);
+        QTRY_VERIFY(shownTexts().contains(orderText()));
+        QVERIFY(shownTexts().contains(displayName()));
+        QVERIFY(shownTexts().contains(shopName()));
+        m_root->loadingOverlay()->showErrorToast(u"<b>Sin papel</b>"_s + image(u"toast"_s));
+        home->console()->toggleCollapsed();
+        QTRY_VERIFY(named(u"consoleClear"_s));
+        QTRY_VERIFY(shownTexts().contains(u"<b>Sin papel</b>"_s + image(u"toast"_s)));
+        checkView();
+
+        openPopupOf(u"shopDropdown"_s);
+        QTRY_COMPARE(shownTexts().count(shopName()), 2);
+        checkView();
+        closePopupOf(u"shopDropdown"_s);
+    }
+
+    // A screen reader names each control by its purpose, reads the selectors' choice beside
+    // their name, and never reads out an icon's ligature. (Qt 6.4 gives a combo box no
+    // accessible value of its own, so the choice goes out as its description.)
+    void accessibilityTreeNamesControlsByPurpose()
+    {
+        const QList<AccessibleNode> nodes = accessibilityTree();
+        const auto selector = [&nodes](const QString &name) -> AccessibleNode {
+            for (const AccessibleNode &node : nodes) {
+                if (node.role == QAccessible::ComboBox && node.name == name)
+                    return node;
+            }
+            return {QAccessible::NoRole, {}, {}};
+        };
+        QCOMPARE(selector(u"Tienda"_s).description, shopName());
+        QCOMPARE(selector(u"Impresora"_s).description, u"Ninguna"_s);
+        QVERIFY(accessible(QAccessible::Button, u"Imprimir #1001"_s));
+        QVERIFY(accessible(QAccessible::Button, u"Imprimir "_s + orderText()));
+        QVERIFY(accessible(QAccessible::Button, u"Más opciones"_s));
+        QVERIFY(accessible(QAccessible::Button, u"Ocultar consola"_s));
+        QVERIFY(accessible(QAccessible::Button, u"Limpiar consola"_s));
+        QVERIFY(accessible(QAccessible::Button, u"Cargar displays"_s));
+        QVERIFY(accessible(QAccessible::PageTab, displayName()));
+        QVERIFY(accessible(QAccessible::ListItem, u"Displays"_s));
+        checkNoIconIsRead();
+    }
+
+    void dialogs()
+    {
+        HomePageState *home = m_root->homePage();
+        QVERIFY(home);
+        Q_EMIT home->noUpdateFound();
+        QTRY_VERIFY(named(u"noUpdateCloseButton"_s));
+        checkView();
+        m_window->findChild<QObject *>(u"noUpdateDialog"_s)->setProperty("visible", false);
+
+        Q_EMIT home->updateAvailable(u"9.9.0<b>!</b>"_s + image(u"version"_s),
+                                     u"https://example.com/x"_s, u"<b>notas</b>"_s);
+        QTRY_VERIFY(named(u"updateDialogDownload"_s));
+        QVERIFY(shownTexts().contains(u"Actualización disponible (9.9.0<b>!</b>"_s +
+                                      image(u"version"_s) + u')'));
+        checkView();
+    }
+
+    // Once every text above has been drawn and the program has since polled twice more, the
+    // server has seen no request but the program's. Every client in the process trusts the
+    // server (see initTestCase), so a fetch would have arrived as a request like the polls.
+    void nothingWasFetchedForTheMarkup()
+    {
+        const int polls = requestsFor("/api/v1/displays/1/manage_printing");
+        QTRY_VERIFY(requestsFor("/api/v1/displays/1/manage_printing") > polls + 1);
+        QVERIFY(m_server->requests().size() > 3);
+        QCOMPARE(foreignRequests(), QStringList());
+        // The image loader would speak HTTP/2, which the program never does.
+        QVERIFY(!m_server->negotiatedProtocols().contains("h2"));
+    }
+};
+
+QTEST_MAIN(TestViewsAsSeen)
+#include "tst_views_as_seen.moc"
