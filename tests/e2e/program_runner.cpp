@@ -3,7 +3,7 @@
 // "Mostrador" of the demo's first shop with the printer named by --printer. It signs in with
 // --email/--password unless the remembered credentials do. It writes "runner: ready" once the
 // display's page has its printer and "runner: poll N" for each list the display's poller
-// publishes afterwards.
+// publishes afterwards. --poll-interval-ms shortens the displays' poll period.
 #include "logging/init_global_logger.h"
 #include "net/endpoint_settings.h"
 #include "program.h"
@@ -43,12 +43,14 @@ void say(const QString &line)
 class Driver
 {
 public:
-    Driver(Program &program, QString email, QString password, QString shop, QString printer)
+    Driver(Program &program, QString email, QString password, QString shop, QString printer,
+           std::chrono::milliseconds pollInterval)
         : m_program(program)
         , m_email(std::move(email))
         , m_password(std::move(password))
         , m_shop(std::move(shop))
         , m_printer(std::move(printer))
+        , m_pollInterval(pollInterval)
     {}
 
     void step()
@@ -73,6 +75,8 @@ public:
         DisplaysPageState *displays = home->displaysPage();
         if (!displays)
             return;
+        if (m_pollInterval.count() > 0)
+            displays->setPollInterval(m_pollInterval);
         ShopDropdownState *shops = displays->shopDropdown();
         const qsizetype shop = shops->labels().indexOf(m_shop);
         if (shop >= 0 && shops->currentIndex() != shop) {
@@ -90,6 +94,8 @@ public:
             printers->choose(int(printer));
         if (m_watched != slot.poller()) {
             m_watched = slot.poller();
+            if (m_pollInterval.count() > 0)
+                m_watched->setPollInterval(m_pollInterval);
             say(u"ready"_s);
             QObject::connect(m_watched, &PollerService::rowsChanged, m_watched,
                              [this] { say(u"poll "_s + QString::number(++m_polls)); });
@@ -102,6 +108,8 @@ private:
     const QString m_password;
     const QString m_shop;
     const QString m_printer;
+    // The displays' poll period instead of the production one, when set.
+    const std::chrono::milliseconds m_pollInterval;
     bool m_submitted = false;
     QPointer<PollerService> m_watched;
     int m_polls = 0;
@@ -119,7 +127,8 @@ int main(int argc, char *argv[])
     parser.addOptions({{u"email"_s, u"Account e-mail."_s, u"address"_s},
                        {u"password"_s, u"Account password."_s, u"text"_s},
                        {u"shop"_s, u"Shop to choose."_s, u"name"_s},
-                       {u"printer"_s, u"Printer to choose for the display."_s, u"name"_s}});
+                       {u"printer"_s, u"Printer to choose for the display."_s, u"name"_s},
+                       {u"poll-interval-ms"_s, u"The displays' poll period."_s, u"ms"_s}});
     parser.process(app);
     const EndpointSettings endpoints =
         EndpointSettings::resolve(parser, QProcessEnvironment::systemEnvironment());
@@ -132,7 +141,8 @@ int main(int argc, char *argv[])
     if (!program.load())
         return 1;
     Driver driver(program, parser.value(u"email"_s), parser.value(u"password"_s),
-                  parser.value(u"shop"_s), parser.value(u"printer"_s));
+                  parser.value(u"shop"_s), parser.value(u"printer"_s),
+                  std::chrono::milliseconds(parser.value(u"poll-interval-ms"_s).toLongLong()));
     QTimer steps;
     QObject::connect(&steps, &QTimer::timeout, &steps, [&driver] { driver.step(); });
     steps.start(50);

@@ -65,7 +65,8 @@ private:
                          m_origin + u"/assets/apps/latest.json"_s, u"--ca-file"_s,
                          TestCertificates::instance().caFile(), u"--email"_s,
                          u"demo@quelmora.test"_s, u"--password"_s, u"demo1234"_s, u"--shop"_s,
-                         u"Panadería Centro"_s, u"--printer"_s, pausedPrinterName});
+                         u"Panadería Centro"_s, u"--printer"_s, pausedPrinterName,
+                         u"--poll-interval-ms"_s, u"300"_s});
         QVERIFY2(m_program.waitForStarted(), qPrintable(m_program.errorString()));
     }
 
