@@ -6,7 +6,17 @@
 // The admin site is the test HTTPS server on 127.0.0.1, answering from a thread of its own. Both
 // sides print on a paused queue, so the jobs are accepted and kept without being filtered; the
 // queue is emptied afterwards. The counters split each side's time into download and print.
+//
+// ticketThroughJournal is the whole automatic path as the program runs it: the print dispatcher
+// with its journal on a real file, from the hand-over of the row to the job journaled as queued.
+// journalWritesOfATicket times the journal writes one ticket makes (each synced to the disk),
+// and journalCrashWindow the one moment a crash cannot be told apart afterwards: CUPS creating
+// the job, then the synced write of its id.
 #include "journal/print_dispatcher.h"
+#include "journal/print_journal.h"
+#include "logging/logger.h"
+#include "logging/memory_log_output.h"
+#include "printing/cups_client.h"
 #include "net/backend_api.h"
 #include "net/http_client.h"
 #include "printing/cups_printing_service.h"
@@ -15,6 +25,7 @@
 #include "threaded_https_server.h"
 
 #include <QCoro/QCoroProcess>
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -201,8 +212,132 @@ void ticketWithCurlAndLp(benchmark::State &state)
     PausedQueue::cancelQueuedJobs();
 }
 
+// Hands one "to_print" row of a new display to the dispatcher and waits until its job is
+// journaled as queued in CUPS.
+QCoro::Task<std::optional<QString>> printThroughJournal(PrintDispatcher &dispatcher,
+                                                        qint64 displayId)
+{
+    PrintingRow row;
+    row.id = printingId;
+    row.order = u"#100234"_s;
+    row.status = u"to_print"_s;
+    dispatcher.setDisplayPrinter(displayId, queue);
+    if (!dispatcher.requestAutomatic(displayId, row))
+        co_return u"the dispatcher did not take the row"_s;
+    while (true) {
+        const auto changed = co_await qCoro(&dispatcher, &PrintDispatcher::recordChanged, 30s);
+        if (!changed)
+            co_return u"no journal change within 30 s"_s;
+        const PrintRecord &record = *changed;
+        if (record.displayId != displayId)
+            continue;
+        if (record.state == PrintRecord::State::Queued)
+            co_return std::nullopt;
+        if (record.state == PrintRecord::State::Retrying ||
+            record.state == PrintRecord::State::DownloadFailed)
+            co_return u"the ticket failed: "_s + record.lastError;
+    }
+}
+
+// A logger without outputs but memory: the dispatcher logs only what goes wrong.
+struct QuietLogger
+{
+    QuietLogger() { logger = &m_logger; }
+    ~QuietLogger() { logger = nullptr; }
+    Logger m_logger{LogRecordFormatter(false), {std::make_shared<MemoryLogOutput>()}};
+};
+
+void ticketThroughJournal(benchmark::State &state)
+{
+    QuietLogger quiet;
+    AdminSite site;
+    if (!isReady(state, site))
+        return;
+    QTemporaryDir folder;
+    CupsPrintingService printing;
+    PrintDispatcher dispatcher(site.backend, printing);
+    dispatcher.open(folder.filePath(u"print_journal.sqlite"_s));
+    qint64 displayId = 0;
+    for (auto _ : state) {
+        if (const auto failure = QCoro::waitFor(printThroughJournal(dispatcher, ++displayId))) {
+            state.SkipWithError(qPrintable(*failure));
+            break;
+        }
+    }
+    PausedQueue::cancelQueuedJobs();
+}
+
+PrintRecord benchmarkRecord(qint64 displayId)
+{
+    PrintRecord record;
+    record.displayId = displayId;
+    record.printingId = printingId;
+    record.order = u"#100234"_s;
+    record.createdAt = QDateTime::currentDateTimeUtc();
+    record.updatedAt = record.createdAt;
+    return record;
+}
+
+// The writes of one ticket, in the dispatcher's order: the record, the kept ticket and its
+// state after the download, then submitting, sending (the job id) and queued.
+void journalWritesOfATicket(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    auto opened = PrintJournal::open(folder.filePath(u"print_journal.sqlite"_s));
+    PrintJournal &journal = *opened.journal;
+    const QByteArray ticket = PausedQueue::ticket();
+    qint64 displayId = 0;
+    for (auto _ : state) {
+        PrintRecord record = benchmarkRecord(++displayId);
+        bool written = journal.insert(record) && journal.storeTicket(record.id, ticket);
+        for (const auto next : {PrintRecord::State::Pending, PrintRecord::State::Submitting,
+                                PrintRecord::State::Sending, PrintRecord::State::Queued}) {
+            record.state = next;
+            written = written && journal.update(record);
+        }
+        if (!written) {
+            state.SkipWithError(qPrintable(journal.lastError()));
+            break;
+        }
+    }
+}
+
+// CUPS creating a job, then the synced write of its id: a crash inside this span leaves a job
+// the program cannot recognise after a restart. The jobs get no document and are cancelled.
+void journalCrashWindow(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    auto opened = PrintJournal::open(folder.filePath(u"print_journal.sqlite"_s));
+    PrintJournal &journal = *opened.journal;
+    PrintRecord record = benchmarkRecord(1);
+    if (!journal.insert(record)) {
+        state.SkipWithError(qPrintable(journal.lastError()));
+        return;
+    }
+    QList<int> jobs;
+    for (auto _ : state) {
+        const auto created = CupsClient::createJob(queue, u"Document"_s);
+        if (!created.isOk()) {
+            state.SkipWithError(qPrintable(created.failure().description()));
+            break;
+        }
+        record.jobId = created.value();
+        record.state = PrintRecord::State::Sending;
+        if (!journal.update(record)) {
+            state.SkipWithError(qPrintable(journal.lastError()));
+            break;
+        }
+        jobs.append(created.value());
+    }
+    for (const int job : jobs)
+        (void)CupsClient::cancelJob(job);
+}
+
 } // namespace
 
+BENCHMARK(ticketThroughJournal)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(journalWritesOfATicket)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(journalCrashWindow)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(ticketThroughProduct)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(ticketWithCurlAndLp)->Unit(benchmark::kMillisecond)->Iterations(200);
 
