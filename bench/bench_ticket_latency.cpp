@@ -16,9 +16,9 @@
 #include "journal/print_journal.h"
 #include "logging/logger.h"
 #include "logging/memory_log_output.h"
-#include "printing/cups_client.h"
 #include "net/backend_api.h"
 #include "net/http_client.h"
+#include "printing/cups_client.h"
 #include "printing/cups_printing_service.h"
 
 #include "test_certificates.h"

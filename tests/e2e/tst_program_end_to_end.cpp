@@ -3,6 +3,7 @@
 // backend running as its own process. The test drives the views as an operator would, by
 // clicking the items the window shows.
 #include "cups_test_queues.h"
+#include "demo_backend_process.h"
 #include "logging/init_global_logger.h"
 #include "program.h"
 #include "stores/keychain_credential_store.h"
@@ -11,13 +12,13 @@
 #include "task_wait.h"
 #include "test_certificates.h"
 
-#include <QFile>
+#include <QDir>
 #include <QPointer>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
-#include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -48,12 +49,6 @@ void collectItems(QQuickItem *root, QList<QQuickItem *> &items)
         collectItems(child, items);
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 } // namespace
 
 class TestProgramEndToEnd : public QObject
@@ -61,10 +56,7 @@ class TestProgramEndToEnd : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QProcess m_backend;
-    QString m_origin;
-    QString m_backendLog;
+    DemoBackendProcess m_backend;
     std::unique_ptr<Program> m_program;
 
     [[nodiscard]] QQuickWindow *window() const { return m_program->window(); }
@@ -148,21 +140,9 @@ private:
         return nullptr;
     }
 
-    // The printings the demo lists for a display with that status.
     [[nodiscard]] QList<qint64> printingsWithStatus(qint64 displayId, const QString &status)
     {
-        QList<qint64> ids;
-        QProcess curl;
-        curl.start(u"curl"_s, {u"-s"_s, u"--cacert"_s, TestCertificates::instance().caFile(),
-                               m_origin + u"/api/v1/displays/%1/manage_printing"_s.arg(displayId)});
-        curl.waitForFinished(20000);
-        // Rows read [date, order, amount, customer, status, id].
-        static const QRegularExpression row(u"\"([a-z_]+)\",(\\d+)\\]"_s);
-        for (const auto &match : row.globalMatch(QString::fromUtf8(curl.readAllStandardOutput()))) {
-            if (match.captured(1) == status)
-                ids.append(match.captured(2).toLongLong());
-        }
-        return ids;
+        return m_backend.printingsWithStatus(displayId, status);
     }
 
     // The PDFs the queue has printed, by the printing id each ticket carries.
@@ -177,11 +157,7 @@ private:
         return tickets;
     }
 
-    [[nodiscard]] int downloadsOf(qint64 printingId)
-    {
-        m_backendLog += QString::fromUtf8(m_backend.readAllStandardOutput());
-        return int(m_backendLog.count(u"ticket of printing %1 "_s.arg(printingId)));
-    }
+    [[nodiscard]] int downloadsOf(qint64 printingId) { return m_backend.downloadsOf(printingId); }
 
     // tools/screenshot names a file for a picture of the home screen with its displays.
     void saveScreenshotIfAsked()
@@ -208,33 +184,22 @@ private Q_SLOTS:
         CupsTestQueues::clearOutput();
         const TestCertificates &certificates = TestCertificates::instance();
         QVERIFY2(certificates.isValid(), qPrintable(certificates.error()));
-        QVERIFY(m_dir.isValid());
-        const QString cert = m_dir.filePath(u"server.pem"_s);
-        const QString key = m_dir.filePath(u"server.key"_s);
-        QVERIFY(writeFile(cert, certificates.trustedServer().certificate.toPem()));
-        QVERIFY(writeFile(key, certificates.trustedServer().key.toPem()));
-
         // No new orders while the test runs, and no update to offer; a downloaded ticket is
         // listed as printed shortly afterwards, as the platform does.
-        m_backend.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_backend.start(QString::fromUtf8(DEMO_BACKEND),
-                        {u"--port"_s, u"0"_s, u"--cert"_s, cert, u"--key"_s, key,
-                         u"--interval-ms"_s, u"3600000"_s, u"--printed-delay-ms"_s, u"1500"_s,
-                         u"--manifest-version"_s, u"0.0.1"_s});
-        QVERIFY2(m_backend.waitForStarted(), qPrintable(m_backend.errorString()));
-        while (!m_backend.canReadLine())
-            QVERIFY(m_backend.waitForReadyRead(20000));
-        const QString first = QString::fromUtf8(m_backend.readLine()).trimmed();
-        QVERIFY2(first.startsWith(u"listening on "_s), qPrintable(first));
-        m_origin = first.mid(u"listening on "_s.size());
+        QVERIFY2(m_backend.start({u"--interval-ms"_s, u"3600000"_s, u"--printed-delay-ms"_s,
+                                  u"1500"_s, u"--manifest-version"_s, u"0.0.1"_s}),
+                 qPrintable(m_backend.error()));
+        const QString origin = m_backend.origin();
 
         Program::configureApplication();
+        // Each run starts with an empty print journal, as a new installation does.
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
         const QString loggerFailure = initGlobalLoggerAndWait();
         QVERIFY2(loggerFailure.isEmpty(), qPrintable(loggerFailure));
         EndpointSettings endpoints;
-        endpoints.apiBase = m_origin + u"/api/v1"_s;
-        endpoints.adminBase = m_origin + u"/admin"_s;
-        endpoints.updateManifestUrl = m_origin + u"/assets/apps/latest.json"_s;
+        endpoints.apiBase = origin + u"/api/v1"_s;
+        endpoints.adminBase = origin + u"/admin"_s;
+        endpoints.updateManifestUrl = origin + u"/assets/apps/latest.json"_s;
         endpoints.extraCaCertificates = {certificates.ca()};
         m_program = std::make_unique<Program>(endpoints);
         QVERIFY(m_program->load());
@@ -243,12 +208,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(window()));
     }
 
-    void cleanupTestCase()
-    {
-        m_program.reset();
-        m_backend.kill();
-        m_backend.waitForFinished();
-    }
+    void cleanupTestCase() { m_program.reset(); }
 
     void signsIn()
     {

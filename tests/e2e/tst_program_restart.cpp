@@ -4,12 +4,12 @@
 // separate process (program_runner) against the demo backend, the private CUPS scheduler of
 // tools/with-cups and the keyring of tools/with-keyring.
 #include "cups_test_queues.h"
+#include "demo_backend_process.h"
 #include "test_certificates.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -22,12 +22,6 @@ namespace {
 const QString pausedPrinterName = u"Impresora de prueba en pausa"_s;
 constexpr qint64 mostrador = 7;
 
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
 } // namespace
 
 class TestProgramRestart : public QObject
@@ -36,9 +30,7 @@ class TestProgramRestart : public QObject
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_backend;
-    QString m_origin;
-    QString m_backendLog;
+    DemoBackendProcess m_backend;
     QProcess m_program;
     QString m_programOutput;
 
@@ -50,6 +42,7 @@ private:
 
     void startProgram()
     {
+        const QString origin = m_backend.origin();
         m_programOutput.clear();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"HOME"_s, home());
@@ -59,14 +52,13 @@ private:
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         m_program.setProcessEnvironment(environment);
         m_program.setProcessChannelMode(QProcess::MergedChannels);
-        m_program.start(QString::fromUtf8(PROGRAM_RUNNER),
-                        {u"--api-base"_s, m_origin + u"/api/v1"_s, u"--admin-base"_s,
-                         m_origin + u"/admin"_s, u"--update-url"_s,
-                         m_origin + u"/assets/apps/latest.json"_s, u"--ca-file"_s,
-                         TestCertificates::instance().caFile(), u"--email"_s,
-                         u"demo@quelmora.test"_s, u"--password"_s, u"demo1234"_s, u"--shop"_s,
-                         u"Panadería Centro"_s, u"--printer"_s, pausedPrinterName,
-                         u"--poll-interval-ms"_s, u"300"_s});
+        m_program.start(
+            QString::fromUtf8(PROGRAM_RUNNER),
+            {u"--api-base"_s, origin + u"/api/v1"_s, u"--admin-base"_s, origin + u"/admin"_s,
+             u"--update-url"_s, origin + u"/assets/apps/latest.json"_s, u"--ca-file"_s,
+             TestCertificates::instance().caFile(), u"--email"_s, u"demo@quelmora.test"_s,
+             u"--password"_s, u"demo1234"_s, u"--shop"_s, u"Panadería Centro"_s, u"--printer"_s,
+             pausedPrinterName, u"--poll-interval-ms"_s, u"300"_s});
         QVERIFY2(m_program.waitForStarted(), qPrintable(m_program.errorString()));
     }
 
@@ -109,22 +101,7 @@ private:
 
     [[nodiscard]] QList<qint64> waitingPrintings()
     {
-        QList<qint64> ids;
-        QProcess curl;
-        curl.start(u"curl"_s,
-                   {u"-s"_s, u"--cacert"_s, TestCertificates::instance().caFile(),
-                    m_origin + u"/api/v1/displays/%1/manage_printing"_s.arg(mostrador)});
-        curl.waitForFinished(20000);
-        static const QRegularExpression row(u"\"to_print\",(\\d+)\\]"_s);
-        for (const auto &match : row.globalMatch(QString::fromUtf8(curl.readAllStandardOutput())))
-            ids.append(match.captured(1).toLongLong());
-        return ids;
-    }
-
-    [[nodiscard]] int downloadsOf(qint64 printingId)
-    {
-        m_backendLog += QString::fromUtf8(m_backend.readAllStandardOutput());
-        return int(m_backendLog.count(u"ticket of printing %1 "_s.arg(printingId)));
+        return m_backend.printingsWithStatus(mostrador, u"to_print"_s);
     }
 
 private Q_SLOTS:
@@ -132,35 +109,18 @@ private Q_SLOTS:
     {
         QString whyNot;
         QVERIFY2(CupsTestQueues::available(&whyNot), qPrintable(whyNot));
-        const TestCertificates &certificates = TestCertificates::instance();
-        QVERIFY2(certificates.isValid(), qPrintable(certificates.error()));
         QVERIFY(m_dir.isValid());
         QVERIFY(QDir().mkpath(home() + u"/Documents"_s));
-        const QString cert = m_dir.filePath(u"server.pem"_s);
-        const QString key = m_dir.filePath(u"server.key"_s);
-        QVERIFY(writeFile(cert, certificates.trustedServer().certificate.toPem()));
-        QVERIFY(writeFile(key, certificates.trustedServer().key.toPem()));
-
         // The platform goes on listing the ticket as waiting long after its download.
-        m_backend.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_backend.start(QString::fromUtf8(DEMO_BACKEND),
-                        {u"--port"_s, u"0"_s, u"--cert"_s, cert, u"--key"_s, key,
-                         u"--interval-ms"_s, u"3600000"_s, u"--printed-delay-ms"_s,
-                         u"3600000"_s, u"--manifest-version"_s, u"0.0.1"_s});
-        QVERIFY2(m_backend.waitForStarted(), qPrintable(m_backend.errorString()));
-        while (!m_backend.canReadLine())
-            QVERIFY(m_backend.waitForReadyRead(20000));
-        const QString first = QString::fromUtf8(m_backend.readLine()).trimmed();
-        QVERIFY2(first.startsWith(u"listening on "_s), qPrintable(first));
-        m_origin = first.mid(u"listening on "_s.size());
+        QVERIFY2(m_backend.start({u"--interval-ms"_s, u"3600000"_s, u"--printed-delay-ms"_s,
+                                  u"3600000"_s, u"--manifest-version"_s, u"0.0.1"_s}),
+                 qPrintable(m_backend.error()));
     }
 
     void cleanupTestCase()
     {
         m_program.kill();
         m_program.waitForFinished();
-        m_backend.kill();
-        m_backend.waitForFinished();
         CupsTestQueues::runTool(u"cancel"_s, {u"-a"_s, CupsTestQueues::paused});
         CupsTestQueues::runTool(u"cupsdisable"_s, {CupsTestQueues::paused});
     }
@@ -196,7 +156,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(pollsSeen() >= polls + 3, 60000);
         QVERIFY(waitingPrintings().contains(ticket));
         QCOMPARE(CupsTestQueues::printedFiles(CupsTestQueues::paused).size(), 1);
-        QCOMPARE(downloadsOf(ticket), 1);
+        QCOMPARE(m_backend.downloadsOf(ticket), 1);
         const QString text =
             CupsTestQueues::textOf(CupsTestQueues::printedFiles(CupsTestQueues::paused).first());
         QVERIFY(text.contains(u"Ticket %1"_s.arg(ticket)));

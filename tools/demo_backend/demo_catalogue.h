@@ -2,6 +2,7 @@
 
 #include "demo_records.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -54,7 +55,9 @@ private:
     QSet<qint64> m_printingSoon;
     QTimer m_newOrderTimer;
     std::chrono::milliseconds m_printedDelay;
-    qint64 m_nextPrintingId = 5001;
+    // Printing ids never come back, as on the platform: each run of the demo starts above every
+    // id an earlier run can have handed out, so a program's print journal never meets an old id.
+    qint64 m_nextPrintingId = QDateTime::currentSecsSinceEpoch() * 100;
     int m_nextOrderNumber = 1001;
     qsizetype m_nextDisplayIndex = 0;
 };
