@@ -26,6 +26,9 @@ QString ticketName(const PrintRecord &record)
         QString::number(record.printingId), record.order, QString::number(record.displayId));
 }
 
+// The id insert() yields when another run journaled the printing first.
+constexpr qint64 alreadyJournaled = -1;
+
 QDateTime now()
 {
     return QDateTime::currentDateTimeUtc();
@@ -117,6 +120,18 @@ void PrintDispatcher::resume()
 void PrintDispatcher::resumeRecord(PrintRecord record)
 {
     using State = PrintRecord::State;
+    if (record.isSettled()) {
+        // A state this program does not know (a newer one wrote it): left as it is.
+        logger->warning(u"Print journal: "_s + ticketName(record) +
+                        u" is in a state this program does not know; it is left alone"_s);
+        return;
+    }
+    const qint64 id = record.id;
+    const std::optional<QByteArray> ticket =
+        onJournal([id](PrintJournal &journal) { return journal.ticket(id); }).result();
+    // Downloaded, but stopped before the state said so: the kept bytes print.
+    if (record.state == State::Downloading && ticket)
+        record.state = State::Pending;
     if (record.state == State::Downloading) {
         // Nothing was downloaded: an automatic ticket is downloaded again while it is listed;
         // a manual one needs the operator's press again.
@@ -134,9 +149,6 @@ void PrintDispatcher::resumeRecord(PrintRecord record)
         return;
     }
 
-    const qint64 id = record.id;
-    const std::optional<QByteArray> ticket =
-        onJournal([id](PrintJournal &journal) { return journal.ticket(id); }).result();
     if (!ticket) {
         logger->error(u"Print journal: the stored ticket of "_s + ticketName(record) +
                       u" is missing; it is not printed"_s);
@@ -147,7 +159,17 @@ void PrintDispatcher::resumeRecord(PrintRecord record)
     }
 
     const State state = record.state;
+    const bool waitsForATry = state == State::Pending || state == State::Retrying;
+    if (waitsForATry && record.createdAt.msecsTo(now()) >= qint64(m_timings.giveUpAfter.count())) {
+        logger->error(u"Connection error: "_s + record.lastError + u"; "_s + ticketName(record) +
+                      u" is given up after waiting while the program was stopped"_s);
+        record.state = State::Failed;
+        save(record);
+        return;
+    }
     activate(record, *ticket);
+    // The pauses go on growing from where the last run left them.
+    m_active[id].retries = record.attempts;
     switch (state) {
     case State::Pending:
         attempt(id);
@@ -294,12 +316,23 @@ QCoro::Task<qint64> PrintDispatcher::insert(const PrintRecord &given)
     record.updatedAt = now();
     // Lambdas are made outside co_await expressions: GCC 12 destroys such temporaries twice.
     auto inserting = onJournal([record](PrintJournal &journal) mutable {
-        const bool ok = journal.insert(record);
-        return std::make_pair(ok ? record.id : 0, ok ? QString() : journal.lastError());
+        if (journal.insert(record))
+            return std::make_pair(record.id, QString());
+        // Another run on the same file took the printing on meanwhile.
+        if (record.kind == PrintRecord::Kind::Automatic &&
+            journal.hasAutomatic(record.displayId, record.printingId))
+            return std::make_pair(alreadyJournaled, QString());
+        return std::make_pair(qint64(0), journal.lastError());
     });
     const auto inserted = co_await inserting;
     if (!self)
         co_return 0;
+    if (inserted.first == alreadyJournaled) {
+        logger->warning(u"Print journal: "_s + ticketName(record) +
+                        u" was already taken on by another run of the program; it is not "
+                        "printed again"_s);
+        co_return alreadyJournaled;
+    }
     if (inserted.first == 0) {
         logger->error(u"Print journal: cannot record "_s + ticketName(record) + u": "_s +
                       inserted.second);
@@ -340,7 +373,7 @@ QCoro::Task<> PrintDispatcher::download(PrintRecord record, bool isNew)
         record.id = co_await insert(record);
     else
         co_await save(record);
-    if (!self)
+    if (!self || record.id == alreadyJournaled)
         co_return;
     if (automatic)
         m_automatic[{record.displayId, record.printingId}].recordId = record.id;
@@ -396,7 +429,7 @@ QCoro::Task<> PrintDispatcher::download(PrintRecord record, bool isNew)
             co_return;
     } else {
         // Without a journal record the ticket still prints, tracked in memory only.
-        record.id = -qint64(m_active.size()) - 1;
+        record.id = m_nextMemoryId--;
     }
     activate(record, pdf);
     if (record.printerUrl.isEmpty()) {
@@ -437,7 +470,9 @@ QCoro::Task<> PrintDispatcher::attempt(qint64 recordId)
     PrintingService::JobCreated onCreated = [this, self, recordId](int jobId) {
         return onJobCreated(self, recordId, jobId);
     };
-    const auto submitted = co_await printing.submitJob(std::move(job), std::move(onCreated));
+    // Started before the wait: no temporary argument lives inside the co_await expression.
+    auto submitting = printing.submitJob(std::move(job), std::move(onCreated));
+    const auto submitted = co_await std::move(submitting);
     if (!self || !m_active.contains(recordId))
         co_return;
     Active &current = m_active[recordId];
@@ -492,10 +527,18 @@ QCoro::Task<> PrintDispatcher::resumeSending(qint64 recordId)
     }
     const PrintRecord record = m_active[recordId].record;
     if (state.value() == PrintJobState::Queued) {
-        // Possibly without its document: replace it by a complete one.
-        co_await printing.cancelJob(jobId);
-        if (!self)
+        // Possibly without its document: replace it by a complete one, unless it cannot be
+        // cancelled; then it is followed as it is.
+        const auto cancelled = co_await printing.cancelJob(jobId);
+        if (!self || !m_active.contains(recordId))
             co_return;
+        if (!cancelled.isOk()) {
+            logger->warning(u"Job "_s + QString::number(jobId) + u" of "_s + ticketName(record) +
+                            u" cannot be replaced ("_s + cancelled.failure().description() +
+                            u"); it is followed as it is"_s);
+            watch(recordId);
+            co_return;
+        }
     }
     logger->warning(u"The program stopped while sending "_s + ticketName(record) +
                     u" to printer "_s + record.printerUrl + u" as job "_s + QString::number(jobId) +
@@ -513,11 +556,23 @@ QCoro::Task<> PrintDispatcher::watch(qint64 recordId)
     const int jobId = m_active[recordId].record.jobId;
     QElapsedTimer watching;
     watching.start();
+    bool toldUnanswered = false;
     while (true) {
         const auto state = co_await printing.jobState(jobId);
         if (!self || !m_active.contains(recordId))
             co_return;
-        // A printing system that cannot answer for a moment is asked again later.
+        // A printing system that cannot answer for a moment is asked again later; past the
+        // first minutes that is said once.
+        if (!state.isOk() && !toldUnanswered &&
+            std::chrono::milliseconds(watching.elapsed()) >= m_timings.fastWatchPeriod) {
+            toldUnanswered = true;
+            const PrintRecord &record = m_active[recordId].record;
+            logger->error(u"Connection error: "_s + state.failure().description() + u"; job "_s +
+                          QString::number(jobId) + u" of "_s + ticketName(record) +
+                          u" is asked about again every "_s +
+                          QString::number(double(m_timings.slowWatchInterval.count()) / 1000.0) +
+                          u" s"_s);
+        }
         if (state.isOk()) {
             const PrintRecord &record = m_active[recordId].record;
             switch (state.value()) {
@@ -594,11 +649,13 @@ void PrintDispatcher::settle(qint64 recordId, PrintRecord::State state, const QS
     active->retryTimer->stop();
     active->retryTimer->deleteLater();
     m_active.erase(active);
-    // The bytes are only kept until the ticket has printed.
-    if (state == PrintRecord::State::Printed && recordId > 0)
+    if (recordId <= 0)
+        return;
+    save(record);
+    // The bytes are only kept until the ticket has printed; dropped after the state is written
+    // (the journal's thread keeps the order), so a crash in between still knows it printed.
+    if (state == PrintRecord::State::Printed)
         onJournal([recordId](PrintJournal &journal) { return journal.dropTicket(recordId); });
-    if (recordId > 0)
-        save(record);
 }
 
 } // namespace quelmora

@@ -130,7 +130,8 @@ private:
     // Writes the record (its update time set now); waits until it is on the disk.
     // Both copy the record before their first wait: callers need not keep it.
     QCoro::Task<bool> save(const PrintRecord &record);
-    // Adds the record; yields its id, or 0 when it could not be written.
+    // Adds the record; yields its id, 0 when it could not be written, or -1 when another run
+    // journaled the automatic printing first.
     QCoro::Task<qint64> insert(const PrintRecord &record);
     // Runs work on the journal's thread, after everything queued there before it.
     template<typename Work>
@@ -150,6 +151,8 @@ private:
     QHash<PairKey, Taken> m_automatic;
     QHash<qint64, Active> m_active;
     QHash<qint64, std::optional<QString>> m_displayPrinters;
+    // Ids of tickets that print without a journal record (it could not be written).
+    qint64 m_nextMemoryId = -2;
 };
 
 } // namespace quelmora

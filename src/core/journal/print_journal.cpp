@@ -56,8 +56,8 @@ PrintRecord recordFrom(const QSqlQuery &query)
     record.printingId = query.value(3).toLongLong();
     record.order = query.value(4).toString();
     record.printerUrl = query.value(5).toString();
-    // An unknown state (a newer program wrote it) is treated as the most careful one: the job
-    // may exist, so it is followed rather than sent again.
+    // An unknown state (a newer program wrote it) reads as settled: it is neither printed nor
+    // sent again by this program.
     record.state =
         PrintRecord::stateFromName(query.value(6).toString()).value_or(PrintRecord::State::Failed);
     record.jobId = query.value(7).toInt();
@@ -296,6 +296,13 @@ std::optional<PrintRecord> PrintJournal::record(qint64 recordId) const
     if (found.isEmpty())
         return std::nullopt;
     return found.constFirst();
+}
+
+bool PrintJournal::hasAutomatic(qint64 displayId, qint64 printingId) const
+{
+    return !select(u"WHERE kind = 'automatic' AND display_id = ? AND printing_id = ?"_s,
+                   {displayId, printingId})
+                .isEmpty();
 }
 
 QList<PrintRecord> PrintJournal::automaticRecords() const

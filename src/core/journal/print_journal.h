@@ -50,6 +50,8 @@ public:
     [[nodiscard]] std::optional<QByteArray> ticket(qint64 recordId) const;
 
     [[nodiscard]] std::optional<PrintRecord> record(qint64 recordId) const;
+    // Whether the automatic printing of the pair is journaled.
+    [[nodiscard]] bool hasAutomatic(qint64 displayId, qint64 printingId) const;
     // Every automatic record, for the question "was this printing taken on already?".
     [[nodiscard]] QList<PrintRecord> automaticRecords() const;
     // The records that still have work to do.

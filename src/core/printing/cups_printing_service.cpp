@@ -31,8 +31,9 @@ QCoro::Task<Result<QList<PrinterEntry>, PrintFailure>> CupsPrintingService::list
 
 QCoro::Task<Result<bool, PrintFailure>> CupsPrintingService::directPrint(DirectPrintJob job)
 {
-    const JobCreated noCallback;
-    auto submitted = co_await submitJob(std::move(job), noCallback);
+    // Started before the wait: no temporary argument lives inside the co_await expression.
+    auto submitting = submitJob(std::move(job), JobCreated());
+    auto submitted = co_await std::move(submitting);
     if (!submitted.isOk())
         co_return submitted.failure();
     co_return co_await watchJob(submitted.value());

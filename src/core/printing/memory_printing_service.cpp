@@ -57,7 +57,8 @@ QCoro::Task<Result<int, PrintFailure>> MemoryPrintingService::receive(DirectPrin
 
 QCoro::Task<Result<bool, PrintFailure>> MemoryPrintingService::directPrint(DirectPrintJob job)
 {
-    const auto received = co_await receive(std::move(job));
+    auto receiving = receive(std::move(job));
+    const auto received = co_await std::move(receiving);
     if (!received.isOk())
         co_return received.failure();
     const int index = received.value();
@@ -74,7 +75,8 @@ QCoro::Task<Result<int, PrintFailure>> MemoryPrintingService::submitJob(DirectPr
         co_await qCoro(this, &MemoryPrintingService::printsReleased);
     if (!m_outcome.isOk())
         co_return m_outcome.failure();
-    const auto received = co_await receive(std::move(job));
+    auto receiving = receive(std::move(job));
+    const auto received = co_await std::move(receiving);
     if (!received.isOk())
         co_return received.failure();
     const int jobId = received.value() + 1;
