@@ -64,7 +64,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("XDG_CONFIG_HOME unset") << QString() << u"/home/ana/.config"_s;
         QTest::newRow("XDG_CONFIG_HOME set") << u"/srv/conf"_s << u"/srv/conf"_s;
-        // The base directory specification says to ignore relative paths.
+        // The XDG base directory rules say to ignore relative paths.
         QTest::newRow("XDG_CONFIG_HOME relative") << u"conf"_s << u"/home/ana/.config"_s;
     }
 

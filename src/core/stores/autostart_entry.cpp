@@ -27,7 +27,7 @@ AutostartEntry::AutostartEntry(QString configHome, QString executable)
 AutostartEntry AutostartEntry::forUser(const QProcessEnvironment &environment,
                                        const QString &executable)
 {
-    // The base directory specification ignores relative paths in its variables.
+    // The XDG base directory rules ignore relative paths in these variables.
     const QString configured = environment.value(u"XDG_CONFIG_HOME"_s);
     if (!configured.isEmpty() && QDir::isAbsolutePath(configured))
         return {configured, executable};
