@@ -1,5 +1,7 @@
 #include "program.h"
 
+#include "root_view.h"
+
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -13,8 +15,6 @@ Program::Program(const EndpointSettings &endpoints)
 {
     // The journal is read before any screen can hand it a ticket.
     m_root.dispatcher().open(AppRoot::journalPath());
-    // The project's QML modules are compiled in under qrc:/Quelmora.
-    m_engine.addImportPath(u"qrc:/"_s);
 }
 
 void Program::configureApplication()
@@ -30,9 +30,7 @@ void Program::configureApplication()
 
 bool Program::load()
 {
-    m_engine.setInitialProperties({{u"appRoot"_s, QVariant::fromValue(&m_root)}});
-    m_engine.load(QUrl(u"qrc:/Quelmora/MyApp.qml"_s));
-    if (m_engine.rootObjects().isEmpty())
+    if (!loadRootView(m_engine, m_root))
         return false;
     m_root.configLoading();
     return true;

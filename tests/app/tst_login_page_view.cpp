@@ -1,4 +1,5 @@
 #include "printing/memory_printing_service.h"
+#include "root_view.h"
 #include "state/app_root.h"
 #include "stores/memory_credential_store.h"
 #include "stores/memory_preferences_store.h"
@@ -77,11 +78,7 @@ private:
                                            m_printing);
         m_root->loadingOverlay()->setToastDuration(600000);
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->addImportPath(u"qrc:/"_s);
-        m_engine->setInitialProperties({{u"appRoot"_s, QVariant::fromValue(m_root.get())}});
-        m_engine->load(QUrl(u"qrc:/Quelmora/MyApp.qml"_s));
-        QCOMPARE(m_engine->rootObjects().size(), 1);
-        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+        m_window = loadRootView(*m_engine, *m_root);
         QVERIFY(m_window);
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
     }

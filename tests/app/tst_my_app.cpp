@@ -1,4 +1,5 @@
 #include "printing/memory_printing_service.h"
+#include "root_view.h"
 #include "state/app_root.h"
 #include "stores/memory_credential_store.h"
 #include "stores/memory_preferences_store.h"
@@ -31,14 +32,10 @@ private Q_SLOTS:
         MemoryPrintingService printing;
         AppRoot root(EndpointSettings{}, preferences, credentials, printing);
         QQmlApplicationEngine engine;
-        engine.addImportPath(u"qrc:/"_s);
-        engine.setInitialProperties({{u"appRoot"_s, QVariant::fromValue(&root)}});
-        engine.load(QUrl(u"qrc:/Quelmora/MyApp.qml"_s));
-        QCOMPARE(engine.rootObjects().size(), 1);
+        QQuickWindow *window = loadRootView(engine, root);
+        QVERIFY(window);
         root.configLoading();
 
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
-        QVERIFY(window);
         QCOMPARE(window->title(), u"Servidor de impresiones Quelmora"_s);
         QVERIFY(window->findChild<QObject *>(u"loginPage"_s));
 

@@ -1,6 +1,7 @@
 #include "logging/logger.h"
 #include "logging/memory_log_output.h"
 #include "printing/memory_printing_service.h"
+#include "root_view.h"
 #include "state/app_root.h"
 #include "state/displays_page_state.h"
 #include "state/home_page_state.h"
@@ -300,11 +301,7 @@ private Q_SLOTS:
                                            m_credentials, m_printing);
         m_root->loadingOverlay()->setToastDuration(600000);
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->addImportPath(u"qrc:/"_s);
-        m_engine->setInitialProperties({{u"appRoot"_s, QVariant::fromValue(m_root.get())}});
-        m_engine->load(QUrl(u"qrc:/Quelmora/MyApp.qml"_s));
-        QCOMPARE(m_engine->rootObjects().size(), 1);
-        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+        m_window = loadRootView(*m_engine, *m_root);
         QVERIFY(m_window);
         m_window->resize(1400, 800);
         QVERIFY(QTest::qWaitForWindowExposed(m_window));

@@ -77,17 +77,28 @@ private:
         fixture().server->setRoute(ticketPath(id), response);
     }
 
+    void rememberPrinterA()
+    {
+        TestSupport::waitForTask(fixture().preferences.writeString(
+            RememberedKeys::printerDisplay(displayId), printerA.url));
+    }
+
+    // The page over a fast poller, as the displays screen makes it.
+    void openPage()
+    {
+        m_poller =
+            std::make_unique<PollerService>(displayId, *fixture().backend, fixture().overlay);
+        m_poller->setPollInterval(40ms);
+        m_page = std::make_unique<DisplayPageState>(displayId, *m_poller, fixture().context());
+    }
+
     // A page over a fast poller, with printerA remembered for it unless told otherwise.
     void makePage(bool rememberPrinter = true)
     {
         fixture().printing.setPrinters({printerA, printerB});
         if (rememberPrinter)
-            TestSupport::waitForTask(fixture().preferences.writeString(
-                RememberedKeys::printerDisplay(displayId), printerA.url));
-        m_poller =
-            std::make_unique<PollerService>(displayId, *fixture().backend, fixture().overlay);
-        m_poller->setPollInterval(40ms);
-        m_page = std::make_unique<DisplayPageState>(displayId, *m_poller, fixture().context());
+            rememberPrinterA();
+        openPage();
         if (rememberPrinter)
             QTRY_COMPARE(m_page->selectedPrinter(), std::optional(printerA));
     }
@@ -439,12 +450,8 @@ private Q_SLOTS:
         servePrintings({{20, u"to_print"_s}});
         serveTicket(20);
         fixture().printing.setListingFailure(u"scheduler not running"_s);
-        TestSupport::waitForTask(fixture().preferences.writeString(
-            RememberedKeys::printerDisplay(displayId), printerA.url));
-        m_poller =
-            std::make_unique<PollerService>(displayId, *fixture().backend, fixture().overlay);
-        m_poller->setPollInterval(40ms);
-        m_page = std::make_unique<DisplayPageState>(displayId, *m_poller, fixture().context());
+        rememberPrinterA();
+        openPage();
         m_page->printerDropdown()->setRelistInterval(40ms);
         QTRY_VERIFY_WITH_TIMEOUT(fixture().printing.listingCount() >= 3, 20000);
         waitForPolls(2);

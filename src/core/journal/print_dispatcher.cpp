@@ -34,6 +34,18 @@ QDateTime now()
     return QDateTime::currentDateTimeUtc();
 }
 
+// A printing taken on now, before its download.
+PrintRecord newRecord(PrintRecord::Kind kind, qint64 displayId, const PrintingRow &row)
+{
+    PrintRecord record;
+    record.kind = kind;
+    record.displayId = displayId;
+    record.printingId = row.id;
+    record.order = row.order;
+    record.createdAt = now();
+    return record;
+}
+
 } // namespace
 
 template<typename Work>
@@ -232,13 +244,7 @@ bool PrintDispatcher::requestAutomatic(qint64 displayId, const PrintingRow &row)
     }
 
     m_automatic.insert(key, Taken{});
-    PrintRecord record;
-    record.kind = PrintRecord::Kind::Automatic;
-    record.displayId = displayId;
-    record.printingId = row.id;
-    record.order = row.order;
-    record.createdAt = now();
-    download(record, true);
+    download(newRecord(PrintRecord::Kind::Automatic, displayId, row), true);
     return true;
 }
 
@@ -251,13 +257,7 @@ bool PrintDispatcher::isTaken(qint64 displayId, qint64 printingId) const
 void PrintDispatcher::requestManual(qint64 displayId, const PrintingRow &row)
 {
     ensureOpen();
-    PrintRecord record;
-    record.kind = PrintRecord::Kind::Manual;
-    record.displayId = displayId;
-    record.printingId = row.id;
-    record.order = row.order;
-    record.createdAt = now();
-    download(record, true);
+    download(newRecord(PrintRecord::Kind::Manual, displayId, row), true);
 }
 
 void PrintDispatcher::setDisplayPrinter(qint64 displayId, std::optional<QString> printerUrl)

@@ -196,69 +196,58 @@ bool PrintJournal::prepareSchema()
     return true;
 }
 
-bool PrintJournal::insert(PrintRecord &record)
+std::optional<QSqlQuery> PrintJournal::run(const QString &statement,
+                                           const QVariantList &values) const
 {
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    query.prepare(u"INSERT INTO prints (kind, display_id, printing_id, order_text, printer_url, "
-                  "state, job_id, attempts, last_error, created_at, updated_at, next_attempt_at) "
-                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
-    for (const QVariant &value :
-         {QVariant(kindName(record.kind)), QVariant(record.displayId), QVariant(record.printingId),
-          textValue(record.order), textValue(record.printerUrl),
-          QVariant(PrintRecord::stateName(record.state)), QVariant(record.jobId),
-          QVariant(record.attempts), textValue(record.lastError), timeValue(record.createdAt),
-          timeValue(record.updatedAt), timeValue(record.nextAttemptAt)})
+    query.prepare(statement);
+    for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec()) {
         m_lastError = query.lastError().text();
-        return false;
+        return std::nullopt;
     }
-    record.id = query.lastInsertId().toLongLong();
+    return query;
+}
+
+bool PrintJournal::insert(PrintRecord &record)
+{
+    const auto inserted =
+        run(u"INSERT INTO prints (kind, display_id, printing_id, order_text, printer_url, state, "
+            "job_id, attempts, last_error, created_at, updated_at, next_attempt_at) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+            {QVariant(kindName(record.kind)), QVariant(record.displayId),
+             QVariant(record.printingId), textValue(record.order), textValue(record.printerUrl),
+             QVariant(PrintRecord::stateName(record.state)), QVariant(record.jobId),
+             QVariant(record.attempts), textValue(record.lastError), timeValue(record.createdAt),
+             timeValue(record.updatedAt), timeValue(record.nextAttemptAt)});
+    if (!inserted)
+        return false;
+    record.id = inserted->lastInsertId().toLongLong();
     return true;
 }
 
 bool PrintJournal::update(const PrintRecord &record)
 {
-    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    query.prepare(u"UPDATE prints SET order_text = ?, printer_url = ?, state = ?, job_id = ?, "
-                  "attempts = ?, last_error = ?, updated_at = ?, next_attempt_at = ? "
-                  "WHERE id = ?"_s);
-    for (const QVariant &value :
-         {textValue(record.order), textValue(record.printerUrl),
-          QVariant(PrintRecord::stateName(record.state)), QVariant(record.jobId),
-          QVariant(record.attempts), textValue(record.lastError), timeValue(record.updatedAt),
-          timeValue(record.nextAttemptAt), QVariant(record.id)})
-        query.addBindValue(value);
-    if (!query.exec()) {
-        m_lastError = query.lastError().text();
-        return false;
-    }
-    return true;
+    return run(u"UPDATE prints SET order_text = ?, printer_url = ?, state = ?, job_id = ?, "
+               "attempts = ?, last_error = ?, updated_at = ?, next_attempt_at = ? "
+               "WHERE id = ?"_s,
+               {textValue(record.order), textValue(record.printerUrl),
+                QVariant(PrintRecord::stateName(record.state)), QVariant(record.jobId),
+                QVariant(record.attempts), textValue(record.lastError), timeValue(record.updatedAt),
+                timeValue(record.nextAttemptAt), QVariant(record.id)})
+        .has_value();
 }
 
 bool PrintJournal::storeTicket(qint64 recordId, const QByteArray &pdf)
 {
-    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    query.prepare(u"INSERT OR REPLACE INTO tickets (record_id, pdf) VALUES (?, ?)"_s);
-    query.addBindValue(recordId);
-    query.addBindValue(pdf);
-    if (!query.exec()) {
-        m_lastError = query.lastError().text();
-        return false;
-    }
-    return true;
+    return run(u"INSERT OR REPLACE INTO tickets (record_id, pdf) VALUES (?, ?)"_s, {recordId, pdf})
+        .has_value();
 }
 
 bool PrintJournal::dropTicket(qint64 recordId)
 {
-    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    query.prepare(u"DELETE FROM tickets WHERE record_id = ?"_s);
-    query.addBindValue(recordId);
-    if (!query.exec()) {
-        m_lastError = query.lastError().text();
-        return false;
-    }
-    return true;
+    return run(u"DELETE FROM tickets WHERE record_id = ?"_s, {recordId}).has_value();
 }
 
 std::optional<QByteArray> PrintJournal::ticket(qint64 recordId) const

@@ -4,7 +4,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSqlQuery>
 #include <QString>
+#include <QVariantList>
 
 #include <memory>
 #include <optional>
@@ -71,6 +73,9 @@ private:
     [[nodiscard]] bool prepareSchema();
     [[nodiscard]] bool isSound();
     [[nodiscard]] QList<PrintRecord> select(const QString &where, const QVariantList &values) const;
+    // Prepares, binds and runs one statement; nothing (and lastError() set) when it fails.
+    [[nodiscard]] std::optional<QSqlQuery> run(const QString &statement,
+                                               const QVariantList &values) const;
 
     const QString m_connectionName;
     const QString m_path;
