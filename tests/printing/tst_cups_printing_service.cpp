@@ -163,6 +163,48 @@ private Q_SLOTS:
         QVERIFY(CupsTestQueues::printedFiles(CupsTestQueues::rejecting).isEmpty());
     }
 
+    void printerStatusIsTheSchedulersView_data()
+    {
+        QTest::addColumn<QString>("queue");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("accepting");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("idle") << CupsTestQueues::a4 << int(PrinterStatus::State::Idle) << true
+                              << QString();
+        QTest::newRow("paused") << CupsTestQueues::paused << int(PrinterStatus::State::Stopped)
+                                << true << u"paused"_s;
+        QTest::newRow("refusing jobs")
+            << CupsTestQueues::rejecting << int(PrinterStatus::State::Idle) << false << QString();
+    }
+
+    void printerStatusIsTheSchedulersView()
+    {
+        QFETCH(QString, queue);
+        QFETCH(int, state);
+        QFETCH(bool, accepting);
+        QFETCH(QString, reason);
+        CupsPrintingService service;
+        const auto status = waitForTask(service.printerStatus(queue));
+        QVERIFY2(status.isOk(),
+                 qPrintable(status.isOk() ? QString() : status.failure().description()));
+        QCOMPARE(int(status.value().state), state);
+        QCOMPARE(status.value().acceptingJobs, accepting);
+        if (reason.isEmpty())
+            QVERIFY2(status.value().reasons.isEmpty(),
+                     qPrintable(status.value().reasons.join(u',')));
+        else
+            QVERIFY2(status.value().reasons.contains(reason),
+                     qPrintable(status.value().reasons.join(u',')));
+    }
+
+    void printerStatusOfAnUnknownQueueFails()
+    {
+        CupsPrintingService service;
+        const auto status = waitForTask(service.printerStatus(u"QuelmoraNoSuchQueue"_s));
+        QVERIFY(!status.isOk());
+        QVERIFY(!status.failure().description().isEmpty());
+    }
+
     void aPausedQueueKeepsTheJobAndTheWatchEndsAsNotPrinted()
     {
         CupsPrintingService service;

@@ -2,6 +2,7 @@
 
 #include <cups/cups.h>
 
+#include <iterator>
 #include <memory>
 
 namespace quelmora {
@@ -75,7 +76,66 @@ IppMessage jobRequest(ipp_op_t operation, int jobId)
     return request;
 }
 
+// A request about one queue, named by its printer uri.
+IppMessage printerRequest(ipp_op_t operation, const QString &printerUrl)
+{
+    IppMessage request(ippNewRequest(operation));
+    const QByteArray queue = printerUrl.left(printerUrl.indexOf(u'/')).toUtf8();
+    char printerUri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, printerUri, sizeof printerUri, "ipp", nullptr,
+                     "localhost", ippPort(), "/printers/%s", queue.constData());
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri);
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    return request;
+}
+
+PrinterStatus::State printerStateOf(int ippState)
+{
+    switch (ippState) {
+    case IPP_PSTATE_PROCESSING:
+        return PrinterStatus::State::Processing;
+    case IPP_PSTATE_STOPPED:
+        return PrinterStatus::State::Stopped;
+    default:
+        return PrinterStatus::State::Idle;
+    }
+}
+
 } // namespace
+
+Result<PrinterStatus, PrintFailure> CupsClient::printerStatus(const QString &printerUrl)
+{
+    static const char *const wanted[] = {"printer-state", "printer-state-reasons",
+                                         "printer-state-message", "printer-is-accepting-jobs"};
+    IppMessage request = printerRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printerUrl);
+    ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  int(std::size(wanted)), nullptr, wanted);
+
+    // cupsDoRequest takes the request over.
+    const IppMessage response(cupsDoRequest(CUPS_HTTP_DEFAULT, request.release(), "/"));
+    if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
+        return lastCupsError();
+
+    PrinterStatus status;
+    if (ipp_attribute_t *state = ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM))
+        status.state = printerStateOf(ippGetInteger(state, 0));
+    if (ipp_attribute_t *accepting =
+            ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+        status.acceptingJobs = ippGetBoolean(accepting, 0) != 0;
+    if (ipp_attribute_t *reasons =
+            ippFindAttribute(response.get(), "printer-state-reasons", IPP_TAG_KEYWORD)) {
+        for (int i = 0; i < ippGetCount(reasons); ++i) {
+            const QString reason = QString::fromUtf8(ippGetString(reasons, i, nullptr));
+            if (!reason.isEmpty() && reason != u"none")
+                status.reasons.append(reason);
+        }
+    }
+    if (ipp_attribute_t *message =
+            ippFindAttribute(response.get(), "printer-state-message", IPP_TAG_TEXT))
+        status.message = QString::fromUtf8(ippGetString(message, 0, nullptr));
+    return status;
+}
 
 Result<QList<PrinterEntry>, PrintFailure> CupsClient::listPrinters()
 {

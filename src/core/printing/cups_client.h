@@ -5,6 +5,7 @@
 #include "printing/print_failure.h"
 #include "printing/print_job_state.h"
 #include "printing/printer_entry.h"
+#include "printing/printer_status.h"
 
 #include <QByteArray>
 #include <QList>
@@ -29,6 +30,10 @@ public:
 
     // Every queue and instance, in CUPS's order (by name).
     [[nodiscard]] static Result<QList<PrinterEntry>, PrintFailure> listPrinters();
+
+    // The queue's state, reasons and whether it accepts jobs; an instance reports its queue's.
+    [[nodiscard]] static Result<PrinterStatus, PrintFailure>
+    printerStatus(const QString &printerUrl);
 
     // The size and printable area of the paper the printer uses by default; nothing when CUPS
     // reports no default media for it.

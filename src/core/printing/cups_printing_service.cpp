@@ -29,6 +29,18 @@ QCoro::Task<Result<QList<PrinterEntry>, PrintFailure>> CupsPrintingService::list
     co_return co_await QtConcurrent::run(&m_workers, &CupsClient::listPrinters);
 }
 
+QCoro::Task<Result<PrinterStatus, PrintFailure>>
+CupsPrintingService::printerStatus(QString printerUrl)
+{
+    co_return co_await QtConcurrent::run(&m_workers, &CupsClient::printerStatus, printerUrl);
+}
+
+QCoro::Task<Result<std::optional<PageFormat>, PrintFailure>>
+CupsPrintingService::defaultPaper(QString printerUrl)
+{
+    co_return co_await QtConcurrent::run(&m_workers, &CupsClient::defaultPaper, printerUrl);
+}
+
 QCoro::Task<Result<bool, PrintFailure>> CupsPrintingService::directPrint(DirectPrintJob job)
 {
     // Started before the wait: no temporary argument lives inside the co_await expression.
@@ -76,8 +88,8 @@ CupsPrintingService::produceDocument(DirectPrintJob &job)
 {
     PageFormat format = job.pageFormat;
     if (job.dynamicLayout) {
-        auto paper =
-            co_await QtConcurrent::run(&m_workers, &CupsClient::defaultPaper, job.printerUrl);
+        auto asking = defaultPaper(job.printerUrl);
+        auto paper = co_await std::move(asking);
         if (!paper.isOk())
             co_return paper.failure();
         if (paper.value())

@@ -31,6 +31,10 @@ public:
     void setJobWatchLimit(std::chrono::milliseconds limit) { m_jobWatchLimit = limit; }
 
     [[nodiscard]] QCoro::Task<Result<QList<PrinterEntry>, PrintFailure>> listPrinters() override;
+    [[nodiscard]] QCoro::Task<Result<PrinterStatus, PrintFailure>>
+    printerStatus(QString printerUrl) override;
+    [[nodiscard]] QCoro::Task<Result<std::optional<PageFormat>, PrintFailure>>
+    defaultPaper(QString printerUrl) override;
     [[nodiscard]] QCoro::Task<Result<bool, PrintFailure>> directPrint(DirectPrintJob job) override;
     [[nodiscard]] QCoro::Task<Result<int, PrintFailure>> submitJob(DirectPrintJob job,
                                                                    JobCreated onCreated) override;

@@ -35,6 +35,21 @@ QCoro::Task<Result<QList<PrinterEntry>, PrintFailure>> MemoryPrintingService::li
     co_return QList<PrinterEntry>(m_printers);
 }
 
+QCoro::Task<Result<PrinterStatus, PrintFailure>>
+MemoryPrintingService::printerStatus(QString printerUrl)
+{
+    ++m_printerStatusCount;
+    if (m_printerStatusFailure)
+        co_return PrintFailure(*m_printerStatusFailure);
+    co_return m_printerStatuses.value(printerUrl);
+}
+
+QCoro::Task<Result<std::optional<PageFormat>, PrintFailure>>
+MemoryPrintingService::defaultPaper(QString)
+{
+    co_return std::optional<PageFormat>(m_paperFormat);
+}
+
 QCoro::Task<Result<int, PrintFailure>> MemoryPrintingService::receive(DirectPrintJob job)
 {
     QList<PageFormat> formats{job.pageFormat};

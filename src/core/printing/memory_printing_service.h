@@ -56,7 +56,23 @@ public:
     [[nodiscard]] const QList<ReceivedJob> &receivedJobs() const { return m_receivedJobs; }
     [[nodiscard]] int listingCount() const { return m_listingCount; }
 
+    // What printerStatus() answers for the printer: idle and accepting unless set; a failure
+    // text makes every later query about it fail.
+    void setPrinterStatus(const QString &printerUrl, PrinterStatus status)
+    {
+        m_printerStatuses.insert(printerUrl, std::move(status));
+    }
+    void setPrinterStatusFailure(std::optional<QString> description)
+    {
+        m_printerStatusFailure = std::move(description);
+    }
+    [[nodiscard]] int printerStatusCount() const { return m_printerStatusCount; }
+
     [[nodiscard]] QCoro::Task<Result<QList<PrinterEntry>, PrintFailure>> listPrinters() override;
+    [[nodiscard]] QCoro::Task<Result<PrinterStatus, PrintFailure>>
+    printerStatus(QString printerUrl) override;
+    [[nodiscard]] QCoro::Task<Result<std::optional<PageFormat>, PrintFailure>>
+    defaultPaper(QString printerUrl) override;
     [[nodiscard]] QCoro::Task<Result<bool, PrintFailure>> directPrint(DirectPrintJob job) override;
     [[nodiscard]] QCoro::Task<Result<int, PrintFailure>> submitJob(DirectPrintJob job,
                                                                    JobCreated onCreated) override;
@@ -85,6 +101,9 @@ private:
     QHash<int, PrintJobState> m_jobStates;
     std::optional<QString> m_jobStateFailure;
     QList<int> m_cancelledJobs;
+    QHash<QString, PrinterStatus> m_printerStatuses;
+    std::optional<QString> m_printerStatusFailure;
+    int m_printerStatusCount = 0;
 };
 
 } // namespace quelmora

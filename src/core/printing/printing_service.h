@@ -2,14 +2,17 @@
 
 #include "net/result.h"
 #include "printing/direct_print_job.h"
+#include "printing/page_format.h"
 #include "printing/print_failure.h"
 #include "printing/print_job_state.h"
 #include "printing/printer_entry.h"
+#include "printing/printer_status.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 
 #include <functional>
+#include <optional>
 
 namespace quelmora {
 
@@ -23,6 +26,15 @@ public:
     // The printers in the service's own order; a printer without a name of its own is named by
     // its url.
     [[nodiscard]] virtual QCoro::Task<Result<QList<PrinterEntry>, PrintFailure>> listPrinters() = 0;
+
+    // The printer's state and its reasons as the printing system reports them now.
+    [[nodiscard]] virtual QCoro::Task<Result<PrinterStatus, PrintFailure>>
+    printerStatus(QString printerUrl) = 0;
+
+    // The size and printable area of the paper the printer uses by default; nothing when the
+    // printing system names none.
+    [[nodiscard]] virtual QCoro::Task<Result<std::optional<PageFormat>, PrintFailure>>
+    defaultPaper(QString printerUrl) = 0;
 
     // Prints the producer's document on job.printerUrl and waits for the job to end: yields
     // whether it finished printed (true) or was cancelled or aborted (false); fails with the
