@@ -7,8 +7,11 @@
 // One iteration is one opening. Reported:
 //   Time              from making the page to the first frame drawn with its rows
 //   load_ms           from making the page to the records being in the list
+//   view_ms           from making the page to its view being made (the GUI thread's own work)
 //   max_stall_ms      the longest the GUI event loop went without turning meanwhile, seen by a
-//                     1 ms timer: the pause the operator could notice
+//                     1 ms timer: the pause the operator could notice (openings after the first)
+//   first_stall_ms    the same for the first opening in the process, which also loads the
+//                     page's QML types and draws its glyphs for the first time
 //   fill_ms           the GUI thread's time to take the records into the list (one reset)
 //   rows              rows in the list
 //   delegates         rows that have a delegate: only those in view
@@ -45,7 +48,6 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <cstdio>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Quelmora_CorePlugin)
@@ -71,7 +73,9 @@ public:
 QString makeJournal(const QTemporaryDir &folder)
 {
     const QString path = folder.filePath(u"print_journal.sqlite"_s);
-    PrintJournal::open(path);
+    // The schema as the program makes it; the records go in through a connection of its own.
+    if (const auto made = PrintJournal::open(path); !made.problem.isEmpty())
+        qFatal("%s", qPrintable(made.problem));
     {
         QSqlDatabase file = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"bench_fill"_s);
         file.setDatabaseName(path);
@@ -168,15 +172,18 @@ void openTheHistory(benchmark::State &state)
     Program program;
     QQmlComponent pageComponent(&program.engine, QUrl(u"qrc:/Quelmora/pages/HistoryPage.qml"_s));
     double maxStallMs = 0;
+    double firstStallMs = -1;
     double fillMs = 0;
     int delegates = 0;
     int rows = 0;
     double loadMsTotal = 0;
+    double viewMsTotal = 0;
 
     for (auto _ : state) {
         std::atomic<bool> loaded = false;
         std::atomic<bool> syncedLoaded = false;
         std::atomic<qint64> drawnAt = -1;
+        qint64 loadedAt = -1;
         QElapsedTimer clock;
 
         QElapsedTimer sinceTick;
@@ -208,6 +215,7 @@ void openTheHistory(benchmark::State &state)
         // What choosing the destination does: the page's state, then its view.
         auto *page = new HistoryPageState(program.context());
         QObject::connect(page, &HistoryPageState::loadedChanged, page, [&] {
+            loadedAt = clock.nsecsElapsed();
             loaded = true;
             window->update();
         });
@@ -217,12 +225,17 @@ void openTheHistory(benchmark::State &state)
             qFatal("%s", qPrintable(pageComponent.errorString()));
         view->setParentItem(window->contentItem());
         view->setSize(window->size());
-        runUntil([&] { return loaded.load(); });
-        const double loadMs = double(clock.nsecsElapsed()) / 1e6;
+        viewMsTotal += double(clock.nsecsElapsed()) / 1e6;
         runUntil([&] { return drawnAt >= 0; });
         ticker.stop();
+        // The first opening in the process also loads the page's QML types and draws its
+        // glyphs for the first time; it is reported on its own.
+        if (firstStallMs < 0) {
+            firstStallMs = maxStallMs;
+            maxStallMs = 0;
+        }
         state.SetIterationTime(double(drawnAt) / 1e9);
-        loadMsTotal += loadMs;
+        loadMsTotal += double(loadedAt) / 1e6;
 
         rows = page->records()->rowCount();
         delegates = 0;
@@ -248,6 +261,8 @@ void openTheHistory(benchmark::State &state)
     if (rows != recordCount)
         state.SkipWithError("not every record is in the list");
     state.counters["load_ms"] = loadMsTotal / double(state.iterations());
+    state.counters["view_ms"] = viewMsTotal / double(state.iterations());
+    state.counters["first_stall_ms"] = firstStallMs;
     state.counters["max_stall_ms"] = maxStallMs;
     state.counters["fill_ms"] = fillMs;
     state.counters["rows"] = rows;
