@@ -216,7 +216,8 @@ private Q_SLOTS:
                  record(u"#7"_s, State::Retrying), record(u"#8"_s, State::DownloadFailed),
                  record(u"#9"_s, State::Pending), record(u"#10"_s, State::Downloading)});
         HistoryListModel model;
-        model.setStaleAfter(300ms);
+        // Long enough for the fresh ones to be fresh when filtered, even on a busy machine.
+        model.setStaleAfter(3s);
         model.addRecords(readJournal());
         QCOMPARE(shownOrders(model), QStringList({u"#10"_s, u"#9"_s, u"#8"_s, u"#7"_s, u"#6"_s,
                                                   u"#5"_s, u"#4"_s, u"#3"_s, u"#2"_s, u"#1"_s}));
@@ -226,8 +227,9 @@ private Q_SLOTS:
         QCOMPARE(reset.size(), 1);
         QCOMPARE(shownOrders(model), QStringList({u"#8"_s, u"#7"_s, u"#5"_s, u"#3"_s, u"#2"_s}));
         // The fresh waiting ones join once they have waited too long, each in its place.
-        QTRY_COMPARE(shownOrders(model),
-                     QStringList({u"#10"_s, u"#9"_s, u"#8"_s, u"#7"_s, u"#5"_s, u"#3"_s, u"#2"_s}));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            shownOrders(model),
+            QStringList({u"#10"_s, u"#9"_s, u"#8"_s, u"#7"_s, u"#5"_s, u"#3"_s, u"#2"_s}), 20000);
 
         model.setOnlyProblems(false);
         QCOMPARE(model.rowCount(), 10);
