@@ -4,6 +4,7 @@
 #include "root_view.h"
 #include "state/app_root.h"
 #include "state/displays_page_state.h"
+#include "state/history_page_state.h"
 #include "state/home_page_state.h"
 #include "state/login_page_state.h"
 #include "state/mini_log_console_state.h"
@@ -41,9 +42,10 @@ namespace {
 const QString imagePath = u"/img/"_s;
 
 // The ligature names of the icons the views draw; none of them is a name for screen readers.
-const QStringList iconLigatures{
-    u"login"_s, u"print"_s, u"desktop_windows"_s, u"settings"_s,    u"terminal"_s,
-    u"check"_s, u"close"_s, u"expand_less"_s,     u"expand_more"_s, u"delete_outline"_s};
+const QStringList iconLigatures{u"login"_s,          u"print"_s,       u"desktop_windows"_s,
+                                u"settings"_s,       u"terminal"_s,    u"check"_s,
+                                u"close"_s,          u"expand_less"_s, u"expand_more"_s,
+                                u"delete_outline"_s, u"history"_s};
 
 QList<QQuickItem *> itemsUnder(QQuickItem *root)
 {
@@ -246,6 +248,7 @@ private:
         for (const RecordedRequest &request : m_server->requests()) {
             const bool own =
                 request.version == "HTTP/1.1" && (request.path().startsWith("/api/v1/") ||
+                                                  request.path().startsWith("/admin/printings/") ||
                                                   request.path() == "/assets/apps/latest.json");
             if (!own)
                 foreign.append(QString::fromLatin1(request.method + ' ' + request.target));
@@ -404,6 +407,64 @@ private Q_SLOTS:
         QVERIFY(accessible(QAccessible::PageTab, displayName()));
         QVERIFY(accessible(QAccessible::ListItem, u"Displays"_s));
         checkNoIconIsRead();
+    }
+
+    // The print history with a ticket reprinted and one that could not be downloaded: the
+    // column titles, the states, the switch and the rows' buttons as written, the order and the
+    // display's name from the backend as plain text. Then back to the displays.
+    void historyWithItsRows()
+    {
+        HomePageState *home = m_root->homePage();
+        QVERIFY(home);
+        m_server->setRoute("/admin/printings/1001/print.pdf",
+                           ScriptedResponse::withBody("%PDF-1.4\n%%EOF\n", "application/pdf"));
+        m_server->setRoute("/admin/printings/1002/print.pdf", ScriptedResponse::json("{}", 404));
+        PrintingRow printed;
+        printed.id = 1001;
+        printed.order = u"#1001"_s;
+        m_root->dispatcher().requestManual(1, printed, u"caja"_s);
+        PrintingRow failing;
+        failing.id = 1002;
+        failing.order = orderText();
+        m_root->dispatcher().requestManual(1, failing);
+
+        QQuickItem *rail = named(u"railDestination2"_s);
+        QVERIFY(rail);
+        const QPointF centre = rail->mapToScene(QPointF(rail->width() / 2, rail->height() / 2));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+        QTRY_VERIFY(home->historyPage());
+        QTRY_VERIFY(named(u"historyPage"_s));
+        for (const QString &title : {u"Fecha y hora"_s, u"Display"_s, u"Orden"_s, u"Impresora"_s,
+                                     u"Estado"_s, u"Solo problemas"_s})
+            QVERIFY2(shownTexts().contains(title), qPrintable(title));
+        QTRY_VERIFY(shownTexts().contains(u"Manual"_s));
+        QTRY_VERIFY(shownTexts().contains(u"Fallido"_s));
+        QVERIFY(shownTexts().contains(orderText()));
+        QTRY_COMPARE(shownTexts().count(displayName()), 2);
+        QTRY_VERIFY(shownTexts().contains(u"Caja <b>1</b>"_s));
+        QCOMPARE(shownTexts().count(u"Imprimir de nuevo"_s), 2);
+        checkView();
+        QVERIFY(accessible(QAccessible::ListItem, u"Historial"_s));
+        QVERIFY(accessible(QAccessible::CheckBox, u"Solo problemas"_s));
+        QVERIFY(accessible(QAccessible::Button, u"Imprimir de nuevo "_s + orderText()));
+        QVERIFY(accessible(QAccessible::Button, u"Imprimir de nuevo #1001"_s));
+        checkNoIconIsRead();
+
+        QQuickItem *onlyProblems = named(u"onlyProblemsSwitch"_s);
+        QVERIFY(onlyProblems);
+        const QPointF switchCentre = onlyProblems->mapToScene(
+            QPointF(onlyProblems->width() / 2, onlyProblems->height() / 2));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, switchCentre.toPoint());
+        QTRY_VERIFY(home->historyPage()->onlyProblems());
+        QTRY_VERIFY(!shownTexts().contains(u"Manual"_s));
+        QVERIFY(shownTexts().contains(u"Fallido"_s));
+        QCOMPARE(shownTexts().count(u"Imprimir de nuevo"_s), 1);
+        checkView();
+
+        home->selectDestination(1);
+        QVERIFY(home->displaysPage());
+        home->displaysPage()->setPollInterval(50ms);
+        QTRY_VERIFY(shownTexts().contains(orderText()));
     }
 
     void dialogs()

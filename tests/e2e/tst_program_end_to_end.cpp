@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Quelmora_CorePlugin)
@@ -170,6 +171,36 @@ private:
         QVERIFY2(window()->grabWindow().save(path), qPrintable(path));
     }
 
+    // The texts drawn under an item, in the order of its children.
+    [[nodiscard]] static QStringList drawnTexts(QQuickItem *item)
+    {
+        QStringList texts;
+        for (QQuickItem *child : item->childItems()) {
+            if (!child->isVisible())
+                continue;
+            if (child->inherits("QQuickText"))
+                texts.append(child->property("text").toString());
+            texts.append(drawnTexts(child));
+        }
+        return texts;
+    }
+
+    // The state shown on each row of the history, top to bottom.
+    [[nodiscard]] QStringList rowStates() const
+    {
+        QList<QQuickItem *> rows;
+        for (QQuickItem *item : items()) {
+            if (item->objectName() == u"historyRow"_s && item->isVisible())
+                rows.append(item);
+        }
+        std::sort(rows.begin(), rows.end(),
+                  [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
+        QStringList states;
+        for (QQuickItem *row : rows)
+            states.append(drawnTexts(row).value(4));
+        return states;
+    }
+
     [[nodiscard]] QObject *displaysPageState() const
     {
         QQuickItem *page = shown(u"displaysPage"_s);
@@ -278,6 +309,29 @@ private Q_SLOTS:
         for (qint64 id : tickets.uniqueKeys())
             QVERIFY2(tickets.count(id) == 1, qPrintable(u"ticket %1 printed twice"_s.arg(id)));
         QCOMPARE(tickets.size(), 1);
+    }
+
+    // "Historial" lists the printed ticket with its display and printer; the row's button prints
+    // it once more on the same queue, downloaded again, as a manual print of its own.
+    void theHistoryReprintsThePrintedTicket()
+    {
+        const QList<qint64> printed = printedTickets().uniqueKeys();
+        QCOMPARE(printed.size(), 1);
+        const qint64 ticket = printed.first();
+        click(shown(u"railDestination2"_s));
+        QTRY_VERIFY(shown(u"historyPage"_s));
+        QTRY_VERIFY(shown(u"historyRow"_s));
+        // Date and time, display, order, printer, state and the button.
+        QTRY_COMPARE(drawnTexts(shown(u"historyRow"_s)).value(1), u"Mostrador"_s);
+        const QStringList cells = drawnTexts(shown(u"historyRow"_s));
+        QCOMPARE(cells.size(), 6);
+        QCOMPARE(cells.mid(3), QStringList({printerName, u"Impreso"_s, u"Imprimir de nuevo"_s}));
+
+        click(shown(u"reprintButton"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(printedTickets().count(ticket), 2, printTimeout);
+        QCOMPARE(printedTickets().size(), 2);
+        QCOMPARE(downloadsOf(ticket), 2);
+        QTRY_COMPARE(rowStates(), QStringList({u"Manual"_s, u"Impreso"_s}));
     }
 
     void logoutForgetsTheCredentials()

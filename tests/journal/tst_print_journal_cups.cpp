@@ -4,6 +4,8 @@
 #include "screen_fixture.h"
 #include "services/poller_service.h"
 #include "state/display_page_state.h"
+#include "state/history_list_model.h"
+#include "state/history_page_state.h"
 #include "stores/remembered_keys.h"
 #include "task_wait.h"
 
@@ -335,6 +337,41 @@ private Q_SLOTS:
         QCOMPARE(automaticRecord()->attempts, 1);
         QCOMPARE(waitingJobs(CupsTestQueues::paused), QString());
         QCOMPARE(downloads(), 1);
+    }
+
+    // "Imprimir de nuevo" on the history's row of a printed ticket: the ticket comes out once
+    // more on the queue it went to, although its display has another printer by now.
+    void aReprintFromTheHistoryComesOutOnTheRowsQueue()
+    {
+        servePrintingUntilDownloaded();
+        startProgram();
+        openPage(CupsTestQueues::a4);
+        expectPrintedOnce(CupsTestQueues::a4);
+        closePage();
+        restartProgram();
+        m_dispatcher->setDisplayPrinter(displayId, CupsTestQueues::letter);
+
+        const ScreenContext context{
+            fixture().appState,    fixture().overlay, *fixture().backend, fixture().preferences,
+            fixture().credentials, *m_cups,           fixture(),          *m_dispatcher};
+        HistoryPageState history(context);
+        QTRY_VERIFY(history.loaded());
+        HistoryListModel &rows = *history.records();
+        QCOMPARE(rows.rowCount(), 1);
+        QCOMPARE(rows.index(0).data(HistoryListModel::StatusRole).toString(), u"Impreso"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(rows.index(0).data(HistoryListModel::PrinterRole).toString(),
+                                  u"Impresora de prueba A4"_s, 20000);
+
+        history.reprint(rows.index(0).data(HistoryListModel::RecordIdRole).toLongLong());
+        QTRY_COMPARE_WITH_TIMEOUT(printedOn(CupsTestQueues::a4), 2, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(rows.index(0).data(HistoryListModel::StatusRole).toString(),
+                                  u"Manual"_s, 30000);
+        QCOMPARE(rows.rowCount(), 2);
+        QCOMPARE(printedOn(CupsTestQueues::letter), 0);
+        // The printed ticket's bytes were not kept: the reprint downloaded it again.
+        QCOMPARE(downloads(), 2);
+        for (const QString &file : CupsTestQueues::printedFiles(CupsTestQueues::a4))
+            QVERIFY(CupsTestQueues::textOf(file).contains(u"Pedido 4242 page 1"_s));
     }
 };
 

@@ -128,7 +128,7 @@ private Q_SLOTS:
         show(width);
         QCOMPARE(m_view->property("railExtended").toBool(), extended);
         const QList<QQuickItem *> labels = allNamed(u"railLabel"_s);
-        QCOMPARE(labels.size(), 2);
+        QCOMPARE(labels.size(), 3);
         for (QQuickItem *label : labels)
             QCOMPARE(label->isVisible(), extended);
 
@@ -141,8 +141,10 @@ private Q_SLOTS:
     {
         show(900);
         QCOMPARE(named(u"railUserEmail"_s)->property("text").toString(), u"ana@ejemplo.com"_s);
-        QCOMPARE(allNamed(u"railLabel"_s).first()->property("text").toString(), u"Impresora"_s);
-        QCOMPARE(allNamed(u"railLabel"_s).last()->property("text").toString(), u"Displays"_s);
+        QStringList destinations;
+        for (QQuickItem *label : allNamed(u"railLabel"_s))
+            destinations.append(label->property("text").toString());
+        QCOMPARE(destinations, QStringList({u"Impresora"_s, u"Displays"_s, u"Historial"_s}));
         QVERIFY(named(u"railDestination0"_s)->property("highlighted").toBool());
         QTRY_COMPARE(named(u"versionLabel"_s)->property("text").toString(), u"v2.3.0"_s);
         QCOMPARE(named(u"versionLabel"_s)->property("font").value<QFont>().pixelSize(), 11);

@@ -3,6 +3,7 @@
 #include "services/poller_service.h"
 #include "state/display_page_state.h"
 #include "state/displays_page_state.h"
+#include "state/history_page_state.h"
 #include "state/home_page_state.h"
 #include "state/printer_page_state.h"
 #include "stores/remembered_keys.h"
@@ -153,6 +154,42 @@ private Q_SLOTS:
 
         m_home->selectDestination(5);
         QCOMPARE(m_home->currentPage(), 1);
+    }
+
+    // Leaving the history and coming back builds a new page, which reads the journal again.
+    void reenteringTheHistoryBuildsANewPage()
+    {
+        signInWithOneDisplay();
+        m_home = std::make_unique<HomePageState>(fixture().context());
+        m_home->selectDestination(HomePageState::HistoryDestination);
+        QCOMPARE(m_home->currentPage(), 2);
+        QPointer<HistoryPageState> first = m_home->historyPage();
+        QVERIFY(first);
+        QVERIFY(!m_home->printerPage());
+        QVERIFY(!m_home->displaysPage());
+        QTRY_VERIFY(first->loaded());
+        QCOMPARE(first->records()->rowCount(), 0);
+
+        m_home->selectDestination(HomePageState::PrinterDestination);
+        QVERIFY(!m_home->historyPage());
+        QVERIFY(first->isDisposed());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(first.isNull());
+
+        // A record written while the history was away is read by the new page.
+        fixture().server->setRoute("/admin/printings/8/print.pdf",
+                                   ScriptedResponse::json("{}", 404));
+        PrintingRow row;
+        row.id = 8;
+        row.order = u"#8"_s;
+        fixture().dispatcher().requestManual(1, row);
+        QTRY_COMPARE(fixture().requestCount("/admin/printings/8/print.pdf"), 1);
+        m_home->selectDestination(HomePageState::HistoryDestination);
+        HistoryPageState *second = m_home->historyPage();
+        QVERIFY(second);
+        QVERIFY(!second->isDisposed());
+        QTRY_VERIFY(second->loaded());
+        QTRY_COMPARE(second->records()->rowCount(), 1);
     }
 
     void disposingTheScreenStopsThePollers()

@@ -239,12 +239,12 @@ bool PrintDispatcher::requestAutomatic(qint64 displayId, const PrintingRow &row)
             return false;
         PrintRecord record = *std::exchange(taken->failedDownload, std::nullopt);
         record.order = row.order;
-        download(record, false);
+        download(record, false, ManualSource());
         return true;
     }
 
     m_automatic.insert(key, Taken{});
-    download(newRecord(PrintRecord::Kind::Automatic, displayId, row), true);
+    download(newRecord(PrintRecord::Kind::Automatic, displayId, row), true, ManualSource());
     return true;
 }
 
@@ -254,10 +254,12 @@ bool PrintDispatcher::isTaken(qint64 displayId, qint64 printingId) const
     return taken != m_automatic.constEnd() && !taken->failedDownload;
 }
 
-void PrintDispatcher::requestManual(qint64 displayId, const PrintingRow &row)
+void PrintDispatcher::requestManual(qint64 displayId, const PrintingRow &row,
+                                    std::optional<QString> printerUrl, qint64 keptTicketOf)
 {
     ensureOpen();
-    download(newRecord(PrintRecord::Kind::Manual, displayId, row), true);
+    download(newRecord(PrintRecord::Kind::Manual, displayId, row), true,
+             ManualSource{std::move(printerUrl), keptTicketOf});
 }
 
 void PrintDispatcher::setDisplayPrinter(qint64 displayId, std::optional<QString> printerUrl)
@@ -280,6 +282,8 @@ void PrintDispatcher::setDisplayPrinter(qint64 displayId, std::optional<QString>
 
 std::optional<QString> PrintDispatcher::printerFor(const PrintRecord &record) const
 {
+    if (m_fixedPrinters.contains(record.id))
+        return record.printerUrl;
     if (const auto chosen = m_displayPrinters.constFind(record.displayId);
         chosen != m_displayPrinters.constEnd())
         return *chosen;
@@ -362,13 +366,14 @@ QCoro::Task<bool> PrintDispatcher::save(const PrintRecord &given)
     co_return true;
 }
 
-QCoro::Task<> PrintDispatcher::download(PrintRecord record, bool isNew)
+QCoro::Task<> PrintDispatcher::download(PrintRecord record, bool isNew, ManualSource source)
 {
     QPointer<PrintDispatcher> self(this);
-    const BackendApi &backend = m_backend;
     const bool automatic = record.kind == PrintRecord::Kind::Automatic;
 
     record.state = PrintRecord::State::Downloading;
+    if (source.printerUrl)
+        record.printerUrl = *source.printerUrl;
     if (isNew)
         record.id = co_await insert(record);
     else
@@ -378,41 +383,28 @@ QCoro::Task<> PrintDispatcher::download(PrintRecord record, bool isNew)
     if (automatic)
         m_automatic[{record.displayId, record.printingId}].recordId = record.id;
 
-    const auto answer = co_await backend.ticketPdf(record.printingId);
-    if (!self)
-        co_return;
-
-    QString failure;
-    if (!answer.isOk()) {
-        failure = answer.failure().description();
-        logger->error(u"Connection error: "_s + failure);
-    } else if (answer->status != 200) {
-        const auto body = answer->textForLog();
-        if (!body.isOk()) {
-            failure = body.failure().description();
-            logger->error(u"Connection error: "_s + failure);
-        } else {
-            failure = u"Error "_s + QString::number(answer->status);
-            logger->warning(u"Error "_s + QString::number(answer->status) + u". Error message: "_s +
-                            body.value());
-        }
+    std::optional<QByteArray> ticket;
+    if (source.keptTicketOf != 0) {
+        const qint64 keptId = source.keptTicketOf;
+        auto reading =
+            onJournal([keptId](PrintJournal &journal) { return journal.ticket(keptId); });
+        ticket = co_await reading;
+        if (!self)
+            co_return;
     }
-    if (!failure.isEmpty()) {
-        record.state = automatic ? PrintRecord::State::DownloadFailed : PrintRecord::State::Failed;
-        record.lastError = failure;
-        if (automatic && record.id != 0)
-            m_automatic[{record.displayId, record.printingId}].failedDownload = record;
-        else if (automatic)
-            m_automatic.remove({record.displayId, record.printingId});
-        if (record.id != 0)
-            co_await save(record);
-        co_return;
+    if (!ticket) {
+        auto fetching = fetchTicket(record);
+        ticket = co_await std::move(fetching);
+        if (!self || !ticket)
+            co_return;
     }
 
-    // The printer chosen on the display now, when the ticket has arrived.
-    const QByteArray pdf = answer->body;
+    // The printer chosen on the display now, when the ticket has arrived, unless the print
+    // was asked for on a printer of its own.
+    const QByteArray pdf = *ticket;
     record.state = PrintRecord::State::Pending;
-    record.printerUrl = printerFor(record).value_or(QString());
+    record.printerUrl =
+        source.printerUrl ? *source.printerUrl : printerFor(record).value_or(QString());
     if (record.id != 0) {
         const qint64 id = record.id;
         auto storing = onJournal([id, pdf](PrintJournal &journal) {
@@ -431,6 +423,8 @@ QCoro::Task<> PrintDispatcher::download(PrintRecord record, bool isNew)
         // Without a journal record the ticket still prints, tracked in memory only.
         record.id = m_nextMemoryId--;
     }
+    if (source.printerUrl)
+        m_fixedPrinters.insert(record.id);
     activate(record, pdf);
     if (record.printerUrl.isEmpty()) {
         scheduleRetry(record.id, u"no printer selected on display %1 when the ticket arrived"_s.arg(
@@ -438,6 +432,44 @@ QCoro::Task<> PrintDispatcher::download(PrintRecord record, bool isNew)
         co_return;
     }
     attempt(record.id);
+}
+
+QCoro::Task<std::optional<QByteArray>> PrintDispatcher::fetchTicket(PrintRecord record)
+{
+    QPointer<PrintDispatcher> self(this);
+    const BackendApi &backend = m_backend;
+    const bool automatic = record.kind == PrintRecord::Kind::Automatic;
+    const auto answer = co_await backend.ticketPdf(record.printingId);
+    if (!self)
+        co_return std::nullopt;
+
+    QString failure;
+    if (!answer.isOk()) {
+        failure = answer.failure().description();
+        logger->error(u"Connection error: "_s + failure);
+    } else if (answer->status != 200) {
+        const auto body = answer->textForLog();
+        if (!body.isOk()) {
+            failure = body.failure().description();
+            logger->error(u"Connection error: "_s + failure);
+        } else {
+            failure = u"Error "_s + QString::number(answer->status);
+            logger->warning(u"Error "_s + QString::number(answer->status) + u". Error message: "_s +
+                            body.value());
+        }
+    }
+    if (failure.isEmpty())
+        co_return std::optional<QByteArray>(answer->body);
+
+    record.state = automatic ? PrintRecord::State::DownloadFailed : PrintRecord::State::Failed;
+    record.lastError = failure;
+    if (automatic && record.id != 0)
+        m_automatic[{record.displayId, record.printingId}].failedDownload = record;
+    else if (automatic)
+        m_automatic.remove({record.displayId, record.printingId});
+    if (record.id != 0)
+        co_await save(record);
+    co_return std::nullopt;
 }
 
 QCoro::Task<> PrintDispatcher::attempt(qint64 recordId)
@@ -649,6 +681,7 @@ void PrintDispatcher::settle(qint64 recordId, PrintRecord::State state, const QS
     active->retryTimer->stop();
     active->retryTimer->deleteLater();
     m_active.erase(active);
+    m_fixedPrinters.remove(recordId);
     if (recordId <= 0)
         return;
     save(record);

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QThread>
 
 #include <chrono>
@@ -75,8 +76,12 @@ public:
     // Whether the pair is in the journal and not waiting to be downloaded again.
     [[nodiscard]] bool isTaken(qint64 displayId, qint64 printingId) const;
 
-    // Prints a printing again by an operator's wish, as a record of its own.
-    void requestManual(qint64 displayId, const PrintingRow &row);
+    // Prints a printing again by an operator's wish, as a record of its own: on the display's
+    // printer, or on printerUrl when one is given (the history page reprints a row on the
+    // printer it went to). The ticket kept under the record keptTicketOf is printed when the
+    // journal still has it; otherwise the ticket is downloaded.
+    void requestManual(qint64 displayId, const PrintingRow &row,
+                       std::optional<QString> printerUrl = std::nullopt, qint64 keptTicketOf = 0);
 
     // The printer chosen on a display now, or none. Tickets are handed to the printer that is
     // chosen when they arrive; tickets that wait for one go as soon as one is chosen.
@@ -113,11 +118,21 @@ private:
         QTimer *retryTimer = nullptr;
     };
 
+    // Where a manual print's ticket and printer come from.
+    struct ManualSource
+    {
+        std::optional<QString> printerUrl;
+        qint64 keptTicketOf = 0;
+    };
+
     // A dispatcher used before open() keeps its journal in memory.
     void ensureOpen();
     void resume();
     void resumeRecord(PrintRecord record);
-    QCoro::Task<> download(PrintRecord record, bool isNew);
+    QCoro::Task<> download(PrintRecord record, bool isNew, ManualSource source);
+    // The ticket of record.printingId from the backend; nothing (the record written as failed)
+    // when it could not be had.
+    QCoro::Task<std::optional<QByteArray>> fetchTicket(PrintRecord record);
     QCoro::Task<> attempt(qint64 recordId);
     QCoro::Task<> onJobCreated(const QPointer<PrintDispatcher> &self, qint64 recordId, int jobId);
     QCoro::Task<> watch(qint64 recordId);
@@ -151,6 +166,8 @@ private:
     QHash<PairKey, Taken> m_automatic;
     QHash<qint64, Active> m_active;
     QHash<qint64, std::optional<QString>> m_displayPrinters;
+    // Records that print on their own printerUrl whatever their display has chosen.
+    QSet<qint64> m_fixedPrinters;
     // Ids of tickets that print without a journal record (it could not be written).
     qint64 m_nextMemoryId = -2;
 };

@@ -53,7 +53,7 @@ QString HomePageState::userEmail() const
 
 void HomePageState::selectDestination(int index)
 {
-    if (index == m_currentPage || (index != PrinterDestination && index != DisplaysDestination))
+    if (index == m_currentPage || index < PrinterDestination || index > HistoryDestination)
         return;
     discardPage();
     m_currentPage = index;
@@ -91,11 +91,13 @@ void HomePageState::buildPage()
 {
     if (m_currentPage == DisplaysDestination)
         m_displaysPage = new DisplaysPageState(m_context, this);
+    else if (m_currentPage == HistoryDestination)
+        m_historyPage = new HistoryPageState(m_context, this);
     else
         m_printerPage = new PrinterPageState(m_context, this);
 }
 
-// Both pages are deleted once the event loop is back, so that their views go first; the
+// Every page is deleted once the event loop is back, so that their views go first; the
 // displays screen stops its pollers at once.
 void HomePageState::discardPage()
 {
@@ -103,6 +105,9 @@ void HomePageState::discardPage()
         m_displaysPage->dispose();
     if (m_printerPage)
         m_printerPage->deleteLater();
+    if (m_historyPage)
+        m_historyPage->dispose();
+    m_historyPage = nullptr;
     m_displaysPage = nullptr;
     m_printerPage = nullptr;
 }

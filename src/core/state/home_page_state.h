@@ -1,6 +1,7 @@
 #pragma once
 
 #include "state/displays_page_state.h"
+#include "state/history_page_state.h"
 #include "state/mini_log_console_state.h"
 #include "state/printer_page_state.h"
 #include "state/screen_context.h"
@@ -20,8 +21,8 @@ class TestHomePageState;
 namespace quelmora {
 
 // The signed-in operator's workspace: a rail that switches the content area between the printer
-// test page and the displays screen, the update check, logout, the program's version, and the
-// log console under the content for the whole life of the screen.
+// test page, the displays screen and the print history, the update check, logout, the program's
+// version, and the log console under the content for the whole life of the screen.
 //
 // The content area owns exactly one page. Switching destination disposes the page shown with
 // everything it owns (on the displays screen: every poller) and builds the other one anew.
@@ -36,13 +37,14 @@ class HomePageState : public ScreenState
     // Exactly one of these is set, the one for currentPage.
     Q_PROPERTY(PrinterPageState *printerPage READ printerPage NOTIFY currentPageChanged)
     Q_PROPERTY(DisplaysPageState *displaysPage READ displaysPage NOTIFY currentPageChanged)
+    Q_PROPERTY(HistoryPageState *historyPage READ historyPage NOTIFY currentPageChanged)
     Q_PROPERTY(MiniLogConsoleState *console READ console CONSTANT)
     // The menu entry "Iniciar con el sistema": whether the user's autostart entry exists.
     Q_PROPERTY(bool startsWithSystem READ startsWithSystem WRITE setStartsWithSystem NOTIFY
                    startsWithSystemChanged)
 
 public:
-    enum Destination { PrinterDestination = 0, DisplaysDestination = 1 };
+    enum Destination { PrinterDestination = 0, DisplaysDestination = 1, HistoryDestination = 2 };
     Q_ENUM(Destination)
 
     // Yields the running program's version.
@@ -60,12 +62,14 @@ public:
     [[nodiscard]] QString userEmail() const;
     [[nodiscard]] PrinterPageState *printerPage() const { return m_printerPage; }
     [[nodiscard]] DisplaysPageState *displaysPage() const { return m_displaysPage; }
+    [[nodiscard]] HistoryPageState *historyPage() const { return m_historyPage; }
     [[nodiscard]] MiniLogConsoleState *console() const { return m_console; }
     [[nodiscard]] bool startsWithSystem() const { return m_autostart.exists(); }
     // Writes or removes the autostart entry; a failure is logged and the entry stays as it is.
     void setStartsWithSystem(bool enabled);
 
-    // A destination of the rail: 0 the printer test page, 1 the displays screen. The page
+    // A destination of the rail: 0 the printer test page, 1 the displays screen, 2 the print
+    // history. The page
     // shown stays when index is already current; other indexes are ignored.
     Q_INVOKABLE void selectDestination(int index);
     // The menu entry "Buscar actualizaciones".
@@ -102,6 +106,7 @@ private:
     AutostartEntry m_autostart;
     QPointer<PrinterPageState> m_printerPage;
     QPointer<DisplaysPageState> m_displaysPage;
+    QPointer<HistoryPageState> m_historyPage;
 };
 
 } // namespace quelmora

@@ -53,7 +53,8 @@ Item {
                 Repeater {
                     model: [
                         { icon: "print", label: "Impresora" },
-                        { icon: "desktop_windows", label: "Displays" }
+                        { icon: "desktop_windows", label: "Displays" },
+                        { icon: "history", label: "Historial" }
                     ]
 
                     ItemDelegate {
@@ -184,10 +185,13 @@ Item {
                         pageLoader.source = ""
                         const printerPage = home.pageState.printerPage
                         const displaysPage = home.pageState.displaysPage
+                        const historyPage = home.pageState.historyPage
                         if (printerPage)
                             pageLoader.setSource("PrinterPage.qml", { pageState: printerPage })
                         else if (displaysPage)
                             pageLoader.setSource("DisplaysPage.qml", { pageState: displaysPage })
+                        else if (historyPage)
+                            pageLoader.setSource("HistoryPage.qml", { pageState: historyPage })
                     }
 
                     Component.onCompleted: pageLoader.showCurrentPage()

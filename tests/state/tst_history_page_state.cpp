@@ -1,0 +1,335 @@
+#include "journal/print_dispatcher.h"
+#include "journal/print_journal.h"
+#include "screen_fixture.h"
+#include "state/history_list_model.h"
+#include "state/history_page_state.h"
+
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace quelmora;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QByteArray displaysPath = "/api/v1/displays/10/get_by_shop";
+const QByteArray ticketPdf = "%PDF-1.4 history ticket\n%%EOF\n";
+
+QByteArray ticketPath(qint64 printingId)
+{
+    return "/admin/printings/" + QByteArray::number(printingId) + "/print.pdf";
+}
+
+PrintRecord record(const QString &order, PrintRecord::State state,
+                   PrintRecord::Kind kind = PrintRecord::Kind::Automatic,
+                   const QDateTime &updatedAt = QDateTime::currentDateTimeUtc())
+{
+    PrintRecord record;
+    record.kind = kind;
+    record.displayId = 1;
+    record.printingId = order.mid(1).toLongLong();
+    record.order = order;
+    record.printerUrl = u"caja"_s;
+    record.state = state;
+    record.createdAt = updatedAt;
+    record.updatedAt = updatedAt;
+    return record;
+}
+
+// The orders of the rows shown, top to bottom.
+QStringList shownOrders(const HistoryListModel &model)
+{
+    QStringList orders;
+    for (int row = 0; row < model.rowCount(); ++row)
+        orders.append(model.index(row).data(HistoryListModel::OrderRole).toString());
+    return orders;
+}
+
+QString shownStatusOf(const HistoryListModel &model, const QString &order)
+{
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (model.index(row).data(HistoryListModel::OrderRole).toString() == order)
+            return model.index(row).data(HistoryListModel::StatusRole).toString();
+    }
+    return {};
+}
+
+} // namespace
+
+// The history page over a real journal file: what each record's state reads as, the order of
+// the rows, the switch "Solo problemas", the list following the dispatcher's writes, the names
+// of displays and printers, and the row's reprint through the dispatcher.
+class TestHistoryPageState : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScreenFixture> m_fixture;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<PrintDispatcher> m_dispatcher;
+    std::unique_ptr<HistoryPageState> m_page;
+
+    ScreenFixture &fixture() { return *m_fixture; }
+
+    [[nodiscard]] QString journalPath() const
+    {
+        return m_folder->filePath(u"print_journal.sqlite"_s);
+    }
+
+    // Writes the records into the journal file as an earlier run would have; yields their ids.
+    QList<qint64> journal(QList<PrintRecord> records, const QByteArray &keptTicket = {})
+    {
+        QList<qint64> ids;
+        auto opened = PrintJournal::open(journalPath());
+        [&] { QVERIFY2(opened.problem.isEmpty(), qPrintable(opened.problem)); }();
+        for (PrintRecord &written : records) {
+            [&] { QVERIFY(opened.journal->insert(written)); }();
+            if (!keptTicket.isEmpty())
+                [&] { QVERIFY(opened.journal->storeTicket(written.id, keptTicket)); }();
+            ids.append(written.id);
+        }
+        return ids;
+    }
+
+    // The journal file as the history's list shows it.
+    [[nodiscard]] QList<PrintRecord> readJournal() const
+    {
+        auto opened = PrintJournal::open(journalPath());
+        return opened.journal->allRecords();
+    }
+
+    [[nodiscard]] bool setStateInFile(qint64 id, const QString &state) const
+    {
+        bool written = false;
+        {
+            QSqlDatabase file = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"by_hand"_s);
+            file.setDatabaseName(journalPath());
+            QSqlQuery update(file);
+            written = file.open() && update.prepare(u"UPDATE prints SET state = ? WHERE id = ?"_s);
+            update.addBindValue(state);
+            update.addBindValue(id);
+            written = written && update.exec() && update.numRowsAffected() == 1;
+        }
+        QSqlDatabase::removeDatabase(u"by_hand"_s);
+        return written;
+    }
+
+    void startProgram()
+    {
+        m_dispatcher = std::make_unique<PrintDispatcher>(*fixture().backend, fixture().printing);
+        PrintDispatcher::Timings timings;
+        timings.retryDelays = {30ms};
+        timings.fastWatchInterval = 20ms;
+        m_dispatcher->setTimings(timings);
+        m_dispatcher->open(journalPath());
+    }
+
+    HistoryPageState &openPage()
+    {
+        const ScreenContext context{
+            fixture().appState,    fixture().overlay,  *fixture().backend, fixture().preferences,
+            fixture().credentials, fixture().printing, fixture(),          *m_dispatcher};
+        m_page = std::make_unique<HistoryPageState>(context);
+        [&] { QTRY_VERIFY(m_page->loaded()); }();
+        return *m_page;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fixture = std::make_unique<ScreenFixture>();
+        QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
+        m_folder = std::make_unique<QTemporaryDir>();
+        fixture().printing.setPrinters(
+            {{u"caja"_s, u"Caja principal"_s}, {u"cocina"_s, u"Cocina"_s}});
+    }
+
+    void cleanup()
+    {
+        m_page.reset();
+        m_dispatcher.reset();
+        m_fixture.reset();
+        m_folder.reset();
+    }
+
+    void eachStateReadsAsTheOperatorsWord_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("manual");
+        QTest::addColumn<QString>("shown");
+        const auto row = [](const char *state, bool manual, const QString &shown) {
+            QTest::addRow("%s%s", state, manual ? " manual" : "")
+                << QString::fromLatin1(state) << manual << shown;
+        };
+        row("printed", false, u"Impreso"_s);
+        row("printed", true, u"Manual"_s);
+        row("queued", false, u"En cola"_s);
+        row("sending", false, u"En cola"_s);
+        row("submitting", true, u"En cola"_s);
+        row("downloading", false, u"Pendiente"_s);
+        row("pending", false, u"Pendiente"_s);
+        row("download_failed", false, u"Pendiente"_s);
+        row("retrying", false, u"Reintentando"_s);
+        row("retrying", true, u"Reintentando"_s);
+        row("failed", false, u"Fallido"_s);
+        row("failed", true, u"Fallido"_s);
+        row("cancelled", false, u"Cancelado"_s);
+        // A state written by a newer program: neither printed nor sent again.
+        row("archived", false, u"Fallido"_s);
+    }
+
+    void eachStateReadsAsTheOperatorsWord()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, manual);
+        QFETCH(QString, shown);
+        const auto kind = manual ? PrintRecord::Kind::Manual : PrintRecord::Kind::Automatic;
+        const qint64 id = journal({record(u"#5"_s, PrintRecord::State::Printed, kind)}).value(0);
+        // The state as the file holds it, also one this program does not know.
+        QVERIFY(setStateInFile(id, state));
+
+        HistoryListModel model;
+        model.addRecords(readJournal());
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.index(0).data(HistoryListModel::StatusRole).toString(), shown);
+    }
+
+    // Newest on top; "Solo problemas" keeps what failed, was cancelled, is retried or waits for
+    // a download again, and what has waited too long for its download or its first hand-over.
+    void newestFirstAndOnlyProblems()
+    {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QDateTime longAgo = now.addSecs(-600);
+        using State = PrintRecord::State;
+        journal({record(u"#1"_s, State::Printed, PrintRecord::Kind::Automatic, longAgo),
+                 record(u"#2"_s, State::Failed, PrintRecord::Kind::Automatic, longAgo),
+                 record(u"#3"_s, State::Pending, PrintRecord::Kind::Automatic, longAgo),
+                 record(u"#4"_s, State::Queued, PrintRecord::Kind::Automatic, longAgo),
+                 record(u"#5"_s, State::Cancelled),
+                 record(u"#6"_s, State::Printed, PrintRecord::Kind::Manual),
+                 record(u"#7"_s, State::Retrying), record(u"#8"_s, State::DownloadFailed),
+                 record(u"#9"_s, State::Pending), record(u"#10"_s, State::Downloading)});
+        HistoryListModel model;
+        // Long enough for the fresh ones to be fresh when filtered, even on a busy machine.
+        model.setStaleAfter(3s);
+        model.addRecords(readJournal());
+        QCOMPARE(shownOrders(model), QStringList({u"#10"_s, u"#9"_s, u"#8"_s, u"#7"_s, u"#6"_s,
+                                                  u"#5"_s, u"#4"_s, u"#3"_s, u"#2"_s, u"#1"_s}));
+
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        model.setOnlyProblems(true);
+        QCOMPARE(reset.size(), 1);
+        QCOMPARE(shownOrders(model), QStringList({u"#8"_s, u"#7"_s, u"#5"_s, u"#3"_s, u"#2"_s}));
+        // The fresh waiting ones join once they have waited too long, each in its place.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            shownOrders(model),
+            QStringList({u"#10"_s, u"#9"_s, u"#8"_s, u"#7"_s, u"#5"_s, u"#3"_s, u"#2"_s}), 20000);
+
+        model.setOnlyProblems(false);
+        QCOMPARE(model.rowCount(), 10);
+    }
+
+    // The list follows every record the dispatcher writes: a new one on top, a changed one in
+    // its place, and in or out of the problems as its state goes.
+    void followsTheDispatchersWrites()
+    {
+        fixture().server->setRoute(ticketPath(20),
+                                   ScriptedResponse::withBody(ticketPdf, "application/pdf"));
+        fixture().server->setRoute(ticketPath(21), ScriptedResponse::json("{}", 404));
+        journal({record(u"#1"_s, PrintRecord::State::Printed)});
+        startProgram();
+        HistoryPageState &page = openPage();
+        HistoryListModel &model = *page.records();
+        QCOMPARE(shownOrders(model), QStringList({u"#1"_s}));
+
+        PrintingRow printed;
+        printed.id = 20;
+        printed.order = u"#20"_s;
+        m_dispatcher->setDisplayPrinter(1, u"caja"_s);
+        m_dispatcher->requestManual(1, printed);
+        QTRY_COMPARE(shownOrders(model), QStringList({u"#20"_s, u"#1"_s}));
+        QTRY_COMPARE(shownStatusOf(model, u"#20"_s), u"Manual"_s);
+
+        page.setOnlyProblems(true);
+        QCOMPARE(model.rowCount(), 0);
+        PrintingRow failing;
+        failing.id = 21;
+        failing.order = u"#21"_s;
+        m_dispatcher->requestManual(1, failing);
+        QTRY_COMPARE(shownOrders(model), QStringList({u"#21"_s}));
+        QCOMPARE(shownStatusOf(model, u"#21"_s), u"Fallido"_s);
+
+        page.setOnlyProblems(false);
+        QCOMPARE(shownOrders(model), QStringList({u"#21"_s, u"#20"_s, u"#1"_s}));
+        // Written while the page was away: a new page reads it from the journal.
+        m_page.reset();
+        HistoryPageState &again = openPage();
+        QCOMPARE(shownOrders(*again.records()), QStringList({u"#21"_s, u"#20"_s, u"#1"_s}));
+    }
+
+    // A display shows its name from the shops of the signed-in user, a printer its name as the
+    // printer selector lists it; what neither knows shows as the journal has it.
+    void namesOfDisplaysAndPrinters()
+    {
+        fixture().appState.setUser(User{u"ana@ejemplo.com"_s, {{10, u"Centro"_s}}});
+        fixture().server->setRoute(
+            displaysPath, ScriptedResponse::json("[{\"id\":1,\"name\":\"Mostrador <b>1</b>\"}]"));
+        PrintRecord elsewhere = record(u"#2"_s, PrintRecord::State::Printed);
+        elsewhere.displayId = 99;
+        elsewhere.printerUrl = u"QuelmoraGone"_s;
+        PrintRecord noPrinter = record(u"#3"_s, PrintRecord::State::DownloadFailed);
+        noPrinter.printerUrl.clear();
+        journal({record(u"#1"_s, PrintRecord::State::Printed), elsewhere, noPrinter});
+        startProgram();
+        HistoryListModel &model = *openPage().records();
+
+        QTRY_COMPARE(model.index(2).data(HistoryListModel::DisplayNameRole).toString(),
+                     u"Mostrador <b>1</b>"_s);
+        QCOMPARE(model.index(1).data(HistoryListModel::DisplayNameRole).toString(), u"99"_s);
+        QTRY_COMPARE(model.index(2).data(HistoryListModel::PrinterRole).toString(),
+                     u"Caja principal"_s);
+        QCOMPARE(model.index(1).data(HistoryListModel::PrinterRole).toString(), u"QuelmoraGone"_s);
+        QCOMPARE(model.index(0).data(HistoryListModel::PrinterRole).toString(), u"Ninguna"_s);
+    }
+
+    // "Imprimir de nuevo" prints on the row's printer, not on the one its display has now: the
+    // ticket the journal still keeps when there is one, else a new download.
+    void reprintGoesToTheRowsPrinter_data()
+    {
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("printed: downloaded again") << false;
+        QTest::newRow("given up: from the kept ticket") << true;
+    }
+
+    void reprintGoesToTheRowsPrinter()
+    {
+        QFETCH(bool, kept);
+        const QByteArray downloaded = "%PDF-1.4 downloaded\n%%EOF\n";
+        fixture().server->setRoute(ticketPath(30),
+                                   ScriptedResponse::withBody(downloaded, "application/pdf"));
+        PrintRecord row =
+            record(u"#30"_s, kept ? PrintRecord::State::Failed : PrintRecord::State::Printed);
+        const qint64 id = journal({row}, kept ? ticketPdf : QByteArray()).value(0);
+        startProgram();
+        m_dispatcher->setDisplayPrinter(1, u"cocina"_s);
+        HistoryPageState &page = openPage();
+
+        page.reprint(id);
+        QTRY_COMPARE(fixture().printing.receivedJobs().size(), 1);
+        const auto &job = fixture().printing.receivedJobs().constFirst();
+        QCOMPARE(job.job.printerUrl, u"caja"_s);
+        QCOMPARE(job.documents.value(0), kept ? ticketPdf : downloaded);
+        QCOMPARE(fixture().requestCount(ticketPath(30)), kept ? 0 : 1);
+        QTRY_COMPARE(shownStatusOf(*page.records(), u"#30"_s), u"Manual"_s);
+        QCOMPARE(page.records()->rowCount(), 2);
+    }
+};
+
+QTEST_MAIN(TestHistoryPageState)
+#include "tst_history_page_state.moc"
