@@ -347,6 +347,8 @@ private Q_SLOTS:
         QVERIFY(menu);
         QTRY_VERIFY(menu->property("opened").toBool());
         QVERIFY(named(u"menuUpdate"_s));
+        QVERIFY(named(u"menuDiagnostics"_s));
+        QVERIFY(shownTexts().contains(u"Exportar diagnóstico"_s));
         checkView();
         QMetaObject::invokeMethod(menu, "close");
         QTRY_VERIFY(!menu->property("visible").toBool());
