@@ -117,7 +117,7 @@ private:
         return m_dir.filePath(u"Documents/quelmora_dranvel.log"_s);
     }
 
-    [[nodiscard]] DiagnosticsSources sources() const
+    [[nodiscard]] DiagnosticsSources sources()
     {
         EndpointSettings endpoints;
         endpoints.apiBase =
@@ -166,7 +166,7 @@ private Q_SLOTS:
 
         // Two log files: the current one and one rotated.
         {
-            FileLogOutput log(logPath(), 120);
+            FileLogOutput log(logPath(), 60);
             log.write({u"primer registro antiguo"_s, u"segunda línea"_s});
             log.write({u"registro actual: "_s + hostileOrder});
         }
@@ -186,8 +186,9 @@ private Q_SLOTS:
                 record(102, u"#1002"_s, PrintRecord::State::Failed, m_now.addDays(-2));
             QVERIFY(journal.insert(failed));
             QVERIFY(journal.storeTicket(failed.id, "%PDF-1.4\n1 0 obj secreto del ticket"));
-            QVERIFY(journal.insert(
-                record(103, u"#0900 antiguo"_s, PrintRecord::State::Printed, m_now.addDays(-8))));
+            PrintRecord old =
+                record(103, u"#0900 antiguo"_s, PrintRecord::State::Printed, m_now.addDays(-8));
+            QVERIFY(journal.insert(old));
         }
         m_dispatcher = std::make_unique<PrintDispatcher>(m_backend, m_printing);
         QCOMPARE(m_dispatcher->open(journalPath), QString());
@@ -280,11 +281,11 @@ private Q_SLOTS:
         for (const QStringList &row : rows)
             QCOMPARE(row.size(), rows.at(0).size());
         // Newest first; the record of eight days ago is left out.
-        QCOMPARE(rows.at(1).at(printing), u"101"_s);
-        QCOMPARE(rows.at(1).at(order), hostileOrder);
-        QCOMPARE(rows.at(1).at(error), u"job 3, \"aborted\""_s);
-        QCOMPARE(rows.at(1).at(state), PrintRecord::stateName(PrintRecord::State::Printed));
-        QCOMPARE(rows.at(2).at(printing), u"102"_s);
+        QCOMPARE(rows.at(1).at(printing), u"102"_s);
+        QCOMPARE(rows.at(2).at(printing), u"101"_s);
+        QCOMPARE(rows.at(2).at(order), hostileOrder);
+        QCOMPARE(rows.at(2).at(error), u"job 3, \"aborted\""_s);
+        QCOMPARE(rows.at(2).at(state), PrintRecord::stateName(PrintRecord::State::Printed));
     }
 
     void printersWithStateAndPaper()

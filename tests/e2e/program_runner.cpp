@@ -6,8 +6,7 @@
 // publishes afterwards. --poll-interval-ms shortens the displays' poll period.
 // Like the program, it yields to a running instance (one line on standard error, status 0).
 // "runner: loaded" says that the window exists. --start-hidden hides the window once loaded, as
-// closing it to the tray does; "runner: window shown" and "runner: window active" follow the window
-// when it comes back.
+// closing it to the tray does; "runner: window shown" follows when it comes back.
 #include "logging/init_global_logger.h"
 #include "net/endpoint_settings.h"
 #include "program.h"
@@ -161,10 +160,6 @@ int main(int argc, char *argv[])
     QObject::connect(window, &QWindow::visibleChanged, window, [](bool visible) {
         if (visible)
             say(u"window shown"_s);
-    });
-    QObject::connect(window, &QWindow::activeChanged, window, [window] {
-        if (window->isActive())
-            say(u"window active"_s);
     });
     Driver driver(program, parser.value(u"email"_s), parser.value(u"password"_s),
                   parser.value(u"shop"_s), parser.value(u"printer"_s),

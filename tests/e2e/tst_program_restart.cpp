@@ -30,7 +30,6 @@ class TestProgramRestart : public QObject
 
 private:
     QTemporaryDir m_dir;
-    QTemporaryDir m_runtime;
     DemoBackendProcess m_backend;
     QProcess m_program;
     QString m_programOutput;
@@ -51,8 +50,6 @@ private:
         environment.insert(u"XDG_DATA_HOME"_s, home() + u"/.local/share"_s);
         environment.insert(u"XDG_DOCUMENTS_DIR"_s, home() + u"/Documents"_s);
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        // Its own runtime folder: the program keeps to one instance per runtime folder.
-        environment.insert(u"XDG_RUNTIME_DIR"_s, m_runtime.path());
         m_program.setProcessEnvironment(environment);
         m_program.setProcessChannelMode(QProcess::MergedChannels);
         m_program.start(

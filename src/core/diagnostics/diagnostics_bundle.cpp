@@ -120,8 +120,8 @@ QCoro::Task<QString> DiagnosticsBundle::save(DiagnosticsSources sources, QString
     const QStringList logFiles = FileLogOutput::existingFiles(sources.logFile);
     auto collecting = collect(sources);
     const QList<Entry> entries = co_await std::move(collecting);
-    const QString failure =
-        co_await QtConcurrent::run(&DiagnosticsBundle::write, entries, logFiles, zipPath);
+    auto writing = QtConcurrent::run(&DiagnosticsBundle::write, entries, logFiles, zipPath);
+    const QString failure = co_await std::move(writing);
     co_return failure;
 }
 
@@ -130,8 +130,10 @@ QCoro::Task<QList<DiagnosticsBundle::Entry>> DiagnosticsBundle::collect(Diagnost
     QList<Entry> entries;
     entries.append({u"programa.txt"_s, programReport(sources)});
     entries.append({u"preferencias.txt"_s, preferencesReport(sources.settingsFile)});
+    // Each wait stands alone: g++ 12 mishandles temporaries built around a co_await.
     auto printers = printersReport(sources.printing);
-    entries.append({u"impresoras.txt"_s, co_await std::move(printers)});
+    const QByteArray printersText = co_await std::move(printers);
+    entries.append({u"impresoras.txt"_s, printersText});
     auto reading = sources.dispatcher.records();
     const QList<PrintRecord> records = co_await std::move(reading);
     const QDateTime since = sources.now.addDays(-journalDays);

@@ -6,6 +6,7 @@
 #include "net/backend_api.h"
 #include "services/update_service.h"
 #include "state/displays_page_state.h"
+#include "state/loading_overlay_state.h"
 #include "state/mini_log_console_state.h"
 #include "state/my_app_state.h"
 #include "state/printer_page_state.h"
