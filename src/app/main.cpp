@@ -2,6 +2,7 @@
 #include "logging/init_global_logger.h"
 #include "net/endpoint_settings.h"
 #include "program.h"
+#include "single_instance.h"
 #include "startup_failure.h"
 
 #include <QApplication>
@@ -36,6 +37,12 @@ int main(int argc, char *argv[])
         return reportStartupFailure(u"Configuración no válida: "_s + error.message());
     }
 
+    // A second copy would print every ticket again: it hands over to the running one before it
+    // opens the log, the journal or anything that polls.
+    SingleInstance instance;
+    if (instance.yieldsToRunningInstance())
+        return 0;
+
     // Nothing is shown before the logger exists.
     if (const QString failure = initGlobalLoggerAndWait(); !failure.isEmpty())
         return reportStartupFailure(u"No se pudo crear el archivo de registro: "_s + failure);
@@ -43,5 +50,7 @@ int main(int argc, char *argv[])
     Program program(endpoints);
     if (!program.load())
         return 1;
+    QObject::connect(&instance, &SingleInstance::showRequested, &instance,
+                     [&program] { program.showAndRaise(); });
     return QApplication::exec();
 }

@@ -42,4 +42,16 @@ QQuickWindow *Program::window() const
     return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
 }
 
+void Program::showAndRaise()
+{
+    QQuickWindow *root = window();
+    if (!root)
+        return;
+    if (root->windowStates() & Qt::WindowMinimized)
+        root->setWindowStates(root->windowStates() & ~Qt::WindowMinimized);
+    root->show();
+    root->raise();
+    root->requestActivate();
+}
+
 } // namespace quelmora

@@ -32,6 +32,9 @@ public:
     [[nodiscard]] QQmlApplicationEngine &engine() { return m_engine; }
     // The root window once loaded.
     [[nodiscard]] QQuickWindow *window() const;
+    // Brings the root window to the operator: shown when hidden (closed to the tray or never
+    // shown), restored when minimised, raised and activated. Nothing before load().
+    void showAndRaise();
 
 private:
     SettingsPreferencesStore m_preferences;

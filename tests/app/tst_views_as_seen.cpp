@@ -350,7 +350,16 @@ private Q_SLOTS:
         QVERIFY(menu);
         QTRY_VERIFY(menu->property("opened").toBool());
         QVERIFY(named(u"menuUpdate"_s));
+        QVERIFY(named(u"menuDiagnostics"_s));
+        QVERIFY(shownTexts().contains(u"Exportar diagnóstico"_s));
         checkView();
+        // "Exportar diagnóstico" opens the save dialog, which the platform draws.
+        QVERIFY(QMetaObject::invokeMethod(named(u"menuDiagnostics"_s), "triggered"));
+        auto *saveDialog = m_window->findChild<QObject *>(u"diagnosticsDialog"_s);
+        QVERIFY(saveDialog);
+        QTRY_VERIFY(saveDialog->property("visible").toBool());
+        QMetaObject::invokeMethod(saveDialog, "reject");
+        QTRY_VERIFY(!saveDialog->property("visible").toBool());
         QMetaObject::invokeMethod(menu, "close");
         QTRY_VERIFY(!menu->property("visible").toBool());
 

@@ -4,10 +4,14 @@
 // --email/--password unless the remembered credentials do. It writes "runner: ready" once the
 // display's page has its printer and "runner: poll N" for each list the display's poller
 // publishes afterwards. --poll-interval-ms shortens the displays' poll period.
+// Like the program, it yields to a running instance (one line on standard error, status 0).
+// "runner: loaded" says that the window exists. --start-hidden hides the window once loaded, as
+// closing it to the tray does; "runner: window shown" follows when it comes back.
 #include "logging/init_global_logger.h"
 #include "net/endpoint_settings.h"
 #include "program.h"
 #include "services/poller_service.h"
+#include "single_instance.h"
 #include "state/display_page_state.h"
 #include "state/display_slot.h"
 #include "state/displays_page_state.h"
@@ -20,6 +24,7 @@
 #include <QCommandLineParser>
 #include <QPointer>
 #include <QProcessEnvironment>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -128,10 +133,14 @@ int main(int argc, char *argv[])
                        {u"password"_s, u"Account password."_s, u"text"_s},
                        {u"shop"_s, u"Shop to choose."_s, u"name"_s},
                        {u"printer"_s, u"Printer to choose for the display."_s, u"name"_s},
-                       {u"poll-interval-ms"_s, u"The displays' poll period."_s, u"ms"_s}});
+                       {u"poll-interval-ms"_s, u"The displays' poll period."_s, u"ms"_s},
+                       {u"start-hidden"_s, u"Hide the window once loaded."_s}});
     parser.process(app);
     const EndpointSettings endpoints =
         EndpointSettings::resolve(parser, QProcessEnvironment::systemEnvironment());
+    SingleInstance instance;
+    if (instance.yieldsToRunningInstance())
+        return 0;
     if (const QString failure = initGlobalLoggerAndWait(); !failure.isEmpty()) {
         say(u"no logger: "_s + failure);
         return 1;
@@ -140,6 +149,18 @@ int main(int argc, char *argv[])
     Program program(endpoints);
     if (!program.load())
         return 1;
+    QObject::connect(&instance, &SingleInstance::showRequested, &instance,
+                     [&program] { program.showAndRaise(); });
+    QQuickWindow *window = program.window();
+    say(u"loaded"_s);
+    if (parser.isSet(u"start-hidden"_s)) {
+        window->hide();
+        say(u"window hidden"_s);
+    }
+    QObject::connect(window, &QWindow::visibleChanged, window, [](bool visible) {
+        if (visible)
+            say(u"window shown"_s);
+    });
     Driver driver(program, parser.value(u"email"_s), parser.value(u"password"_s),
                   parser.value(u"shop"_s), parser.value(u"printer"_s),
                   std::chrono::milliseconds(parser.value(u"poll-interval-ms"_s).toLongLong()));

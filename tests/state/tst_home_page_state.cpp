@@ -12,9 +12,12 @@
 #include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <memory>
 
@@ -101,6 +104,43 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(fixture().requestCount(displaysPath), 0);
         QCOMPARE(m_home->userEmail(), u"ana@ejemplo.com"_s);
+    }
+
+    // The bundle is written without blocking, and a toast says where it went or why not.
+    void exportedDiagnosticsAreToldInAToast_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("saved") << u"Documents"_s << true;
+        QTest::newRow("missing folder") << u"no-such-folder"_s << false;
+    }
+
+    void exportedDiagnosticsAreToldInAToast()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, saved);
+        const QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(u"Documents"_s));
+        const QString path = dir.filePath(folder + u"/diagnostico"_s);
+        m_home = std::make_unique<HomePageState>(fixture().context());
+        const QString suggested = m_home->suggestedDiagnosticsFile().toLocalFile();
+        QVERIFY2(QFileInfo(suggested).fileName().startsWith(u"quelmora-diagnostico-"_s),
+                 qPrintable(suggested));
+
+        m_home->exportDiagnostics(QUrl::fromLocalFile(path));
+        QVERIFY(m_home->exportingDiagnostics());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_home->exportingDiagnostics(), 30000);
+        LoadingOverlayState &overlay = fixture().overlay;
+        if (saved) {
+            QCOMPARE(overlay.content(), LoadingOverlayState::Content::Success);
+            QCOMPARE(overlay.text(), u"Diagnóstico guardado en "_s + path + u".zip"_s);
+            QVERIFY(QFile::exists(path + u".zip"_s));
+        } else {
+            QCOMPARE(overlay.content(), LoadingOverlayState::Content::Error);
+            QVERIFY2(overlay.text().startsWith(u"No se pudo guardar el diagnóstico: "_s),
+                     qPrintable(overlay.text()));
+            QVERIFY(!QFile::exists(path + u".zip"_s));
+        }
     }
 
     void nobodySignedInReadsInvitado()

@@ -55,7 +55,7 @@ QCoro::Task<> initGlobalLogger(QString documentsFolder)
     if (documentsFolder.isEmpty())
         throw LoggerInitError(u"The documents folder was not found, so there is no place for the "
                               u"log file."_s);
-    const QString path = documentsFolder + u"/quelmora_dranvel.log"_s;
+    const QString path = logFilePath(documentsFolder);
     if (!QFileInfo::exists(path))
         createLogFile(path);
 
@@ -69,6 +69,17 @@ QCoro::Task<> initGlobalLogger(QString documentsFolder)
     // stays open until then.
     logger = created.release();
     co_return;
+}
+
+QString logFilePath(const QString &documentsFolder)
+{
+    return documentsFolder + u"/quelmora_dranvel.log"_s;
+}
+
+QString defaultLogFilePath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return folder.isEmpty() ? QString() : logFilePath(folder);
 }
 
 QString initGlobalLoggerAndWait()

@@ -13,6 +13,11 @@ namespace quelmora {
 QCoro::Task<> initGlobalLogger();
 // Same, with the documents folder given.
 QCoro::Task<> initGlobalLogger(QString documentsFolder);
+// The log file in a documents folder: "quelmora_dranvel.log" (rotated files beside it, see
+// FileLogOutput).
+[[nodiscard]] QString logFilePath(const QString &documentsFolder);
+// The log file in the user's documents folder; empty when that folder is unknown.
+[[nodiscard]] QString defaultLogFilePath();
 // Start-up's form: runs initGlobalLogger() to its end and yields why it failed, or an empty text
 // when the logger is set.
 [[nodiscard]] QString initGlobalLoggerAndWait();

@@ -1,8 +1,12 @@
 #include "state/home_page_state.h"
 
+#include "diagnostics/diagnostics_bundle.h"
+#include "logging/init_global_logger.h"
 #include "logging/logger.h"
+#include "net/backend_api.h"
 #include "services/update_service.h"
 #include "state/displays_page_state.h"
+#include "state/loading_overlay_state.h"
 #include "state/mini_log_console_state.h"
 #include "state/my_app_state.h"
 #include "state/printer_page_state.h"
@@ -10,9 +14,13 @@
 #include "stores/credential_store.h"
 #include "stores/preferences_store.h"
 #include "stores/remembered_keys.h"
+#include "stores/settings_preferences_store.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
@@ -82,6 +90,42 @@ void HomePageState::logout()
     _logout();
 }
 
+QUrl HomePageState::suggestedDiagnosticsFolder() const
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QUrl::fromLocalFile(folder.isEmpty() ? QDir::homePath() : folder);
+}
+
+QUrl HomePageState::suggestedDiagnosticsFile() const
+{
+    const QString name = DiagnosticsBundle::defaultFileName(QDateTime::currentDateTime());
+    return QUrl::fromLocalFile(QDir(suggestedDiagnosticsFolder().toLocalFile()).filePath(name));
+}
+
+void HomePageState::exportDiagnostics(const QUrl &file)
+{
+    if (m_exportingDiagnostics)
+        return;
+    QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(u".zip"_s, Qt::CaseInsensitive))
+        path += u".zip"_s;
+    m_exportingDiagnostics = true;
+    Q_EMIT exportingDiagnosticsChanged();
+    _exportDiagnostics(path);
+}
+
+QString HomePageState::diagnosticsSavedMessage(const QString &path)
+{
+    return u"Diagnóstico guardado en "_s + QDir::toNativeSeparators(path);
+}
+
+QString HomePageState::diagnosticsFailedMessage(const QString &reason)
+{
+    return u"No se pudo guardar el diagnóstico: "_s + reason;
+}
+
 QString HomePageState::noUpdateMessage()
 {
     return u"No existen actualizaciones disponibles"_s;
@@ -146,6 +190,33 @@ QCoro::Task<> HomePageState::_logout()
         co_return;
     // The sign-in state keeps the previous user until the next sign-in replaces it.
     context.navigator.showLoginPage();
+}
+
+// The bundle is finished and announced even when the screen goes meanwhile: everything it reads
+// belongs to the root and main(), and the toast to the root's overlay.
+QCoro::Task<> HomePageState::_exportDiagnostics(QString path)
+{
+    QPointer<HomePageState> self(this);
+    const ScreenContext context = m_context;
+    DiagnosticsSources sources{context.dispatcher,          context.printing,
+                               context.backend.settings(),  QCoreApplication::applicationVersion(),
+                               defaultLogFilePath(),        SettingsPreferencesStore::location(),
+                               QDateTime::currentDateTime()};
+    auto saving = DiagnosticsBundle::save(sources, path);
+    const QString failure = co_await std::move(saving);
+    if (failure.isEmpty()) {
+        if (logger)
+            logger->info(u"Diagnostics bundle saved to "_s + path);
+        context.loadingOverlay.showSuccessToast(diagnosticsSavedMessage(path));
+    } else {
+        if (logger)
+            logger->error(u"Diagnostics bundle not saved to "_s + path + u": "_s + failure);
+        context.loadingOverlay.showErrorToast(diagnosticsFailedMessage(failure));
+    }
+    if (!self)
+        co_return;
+    m_exportingDiagnostics = false;
+    Q_EMIT exportingDiagnosticsChanged();
 }
 
 } // namespace quelmora

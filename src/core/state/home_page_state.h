@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -42,6 +43,9 @@ class HomePageState : public ScreenState
     // The menu entry "Iniciar con el sistema": whether the user's autostart entry exists.
     Q_PROPERTY(bool startsWithSystem READ startsWithSystem WRITE setStartsWithSystem NOTIFY
                    startsWithSystemChanged)
+    // The menu entry "Exportar diagnóstico": a bundle is being written.
+    Q_PROPERTY(
+        bool exportingDiagnostics READ exportingDiagnostics NOTIFY exportingDiagnosticsChanged)
 
 public:
     enum Destination { PrinterDestination = 0, DisplaysDestination = 1, HistoryDestination = 2 };
@@ -78,13 +82,27 @@ public:
     // new login screen.
     Q_INVOKABLE void logout();
 
+    [[nodiscard]] bool exportingDiagnostics() const { return m_exportingDiagnostics; }
+    // Where the save dialog proposes the diagnostics bundle: the documents folder,
+    // "quelmora-diagnostico-<yyyyMMdd-HHmmss>.zip".
+    Q_INVOKABLE [[nodiscard]] QUrl suggestedDiagnosticsFile() const;
+    // The folder of suggestedDiagnosticsFile().
+    Q_INVOKABLE [[nodiscard]] QUrl suggestedDiagnosticsFolder() const;
+    // The menu entry "Exportar diagnóstico", once a file is chosen: writes the bundle there
+    // (see DiagnosticsBundle) without blocking the window; a toast says where it went or why
+    // it failed. Ignored while a bundle is being written.
+    Q_INVOKABLE void exportDiagnostics(const QUrl &file);
+
     [[nodiscard]] static QString noUpdateMessage();
+    [[nodiscard]] static QString diagnosticsSavedMessage(const QString &path);
+    [[nodiscard]] static QString diagnosticsFailedMessage(const QString &reason);
 
 Q_SIGNALS:
     void currentPageChanged();
     void versionTextChanged();
     void userEmailChanged();
     void startsWithSystemChanged();
+    void exportingDiagnosticsChanged();
     // The update check found nothing newer: a dialog says so.
     void noUpdateFound();
     // A newer version is published: the update dialog offers it.
@@ -96,6 +114,7 @@ private:
     QCoro::Task<> _loadVersion(VersionSource versionSource);
     QCoro::Task<> _checkForUpdates();
     QCoro::Task<> _logout();
+    QCoro::Task<> _exportDiagnostics(QString path);
     void buildPage();
     void discardPage();
 
@@ -104,6 +123,7 @@ private:
     QString m_versionText;
     MiniLogConsoleState *m_console = nullptr;
     AutostartEntry m_autostart;
+    bool m_exportingDiagnostics = false;
     QPointer<PrinterPageState> m_printerPage;
     QPointer<DisplaysPageState> m_displaysPage;
     QPointer<HistoryPageState> m_historyPage;

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Quelmora
 import Quelmora.Core
@@ -142,6 +143,19 @@ Item {
                         }
 
                         TextMenuItem {
+                            objectName: "menuDiagnostics"
+                            text: "Exportar diagnóstico"
+                            enabled: !home.pageState.exportingDiagnostics
+                            onTriggered: {
+                                diagnosticsDialog.currentFolder =
+                                        home.pageState.suggestedDiagnosticsFolder()
+                                diagnosticsDialog.selectedFile =
+                                        home.pageState.suggestedDiagnosticsFile()
+                                diagnosticsDialog.open()
+                            }
+                        }
+
+                        TextMenuItem {
                             objectName: "menuLogout"
                             // The entry's value is "logout".
                             text: "Cerrar sesión"
@@ -232,6 +246,18 @@ Item {
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
         }
+    }
+
+    // Asks where the diagnostics bundle goes; the window keeps working meanwhile.
+    FileDialog {
+        id: diagnosticsDialog
+
+        objectName: "diagnosticsDialog"
+        title: "Exportar diagnóstico"
+        fileMode: FileDialog.SaveFile
+        nameFilters: ["Archivos ZIP (*.zip)"]
+        defaultSuffix: "zip"
+        onAccepted: home.pageState.exportDiagnostics(selectedFile)
     }
 
     Connections {

@@ -1,0 +1,170 @@
+#include "single_instance.h"
+
+#include "logging/logger.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace quelmora {
+
+namespace {
+
+// The request a later start sends and the running instance's answer, one line each.
+constexpr QByteArrayView showRequest = "show\n";
+constexpr QByteArrayView shownAnswer = "shown\n";
+// Nothing longer is read from a connection.
+constexpr qint64 maxRequestBytes = 64;
+
+void writeLine(const QString &line)
+{
+    const QByteArray text = line.toLocal8Bit() + '\n';
+    std::fwrite(text.constData(), 1, std::size_t(text.size()), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(QString folder, QObject *parent)
+    : QObject(parent)
+    , m_folder(std::move(folder))
+{
+    // Sockets only the user can connect to.
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = m_server.nextPendingConnection())
+            answer(socket);
+    });
+}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::runtimeFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+
+QString SingleInstance::lockFilePath() const
+{
+    return m_folder + u"/quelmora-print-server.lock"_s;
+}
+
+QString SingleInstance::serverName() const
+{
+#ifdef Q_OS_UNIX
+    return m_folder + u"/quelmora-print-server.socket"_s;
+#else
+    return u"quelmora-print-server-"_s + QDir::home().dirName();
+#endif
+}
+
+QString SingleInstance::alreadyRunningMessage()
+{
+    return u"El servidor de impresiones ya está abierto en esta sesión; se muestra su ventana."_s;
+}
+
+bool SingleInstance::yieldsToRunningInstance(std::chrono::milliseconds answerTimeout)
+{
+    switch (claim()) {
+    case Claim::Taken:
+        if (!listen())
+            writeLine(u"No se podrá traer al frente esta ventana desde otro inicio: "_s +
+                      m_problem);
+        return false;
+    case Claim::Unavailable:
+        writeLine(u"No se pudo comprobar si el programa ya está abierto: "_s + m_problem);
+        return false;
+    case Claim::HeldByAnother:
+        break;
+    }
+    if (!askToShow(answerTimeout))
+        writeLine(
+            u"El servidor de impresiones ya está abierto en esta sesión, pero no respondió."_s);
+    else
+        writeLine(alreadyRunningMessage());
+    return true;
+}
+
+SingleInstance::Claim SingleInstance::claim()
+{
+    if (m_folder.isEmpty()) {
+        m_problem = u"no hay carpeta de ejecución del usuario"_s;
+        return Claim::Unavailable;
+    }
+    m_lock = std::make_unique<QLockFile>(lockFilePath());
+    // Held for the whole run, which lasts days: never stale by age, only when its owner is gone.
+    m_lock->setStaleLockTime(0);
+    if (m_lock->tryLock(0))
+        return Claim::Taken;
+    if (m_lock->error() == QLockFile::LockFailedError)
+        return Claim::HeldByAnother;
+    m_problem = u"no se pudo crear %1"_s.arg(lockFilePath());
+    return Claim::Unavailable;
+}
+
+bool SingleInstance::listen()
+{
+    // A socket left by a killed instance is in the way; the lock says it is not in use.
+    QLocalServer::removeServer(serverName());
+    if (m_server.listen(serverName()))
+        return true;
+    m_problem = m_server.errorString();
+    return false;
+}
+
+// The running instance may be starting, between taking the lock and listening, so connecting is
+// tried again until the deadline.
+bool SingleInstance::askToShow(std::chrono::milliseconds timeout) const
+{
+    const QDeadlineTimer deadline(timeout);
+    QLocalSocket socket;
+    while (true) {
+        socket.connectToServer(serverName());
+        if (socket.waitForConnected(int(deadline.remainingTime())))
+            break;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    socket.write(showRequest.data(), showRequest.size());
+    if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+        return false;
+    QByteArray reply;
+    while (!reply.endsWith('\n') && reply.size() < maxRequestBytes) {
+        if (!socket.waitForReadyRead(int(deadline.remainingTime())))
+            return false;
+        reply += socket.read(maxRequestBytes - reply.size());
+    }
+    return reply == shownAnswer;
+}
+
+void SingleInstance::answer(QLocalSocket *socket)
+{
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
+        if (!socket->canReadLine()) {
+            if (socket->bytesAvailable() >= maxRequestBytes)
+                socket->disconnectFromServer();
+            return;
+        }
+        const QByteArray request = socket->readLine(maxRequestBytes);
+        if (request != showRequest) {
+            socket->disconnectFromServer();
+            return;
+        }
+        if (logger)
+            logger->info(u"The program was started again while running: showing its window"_s);
+        Q_EMIT showRequested();
+        socket->write(shownAnswer.data(), shownAnswer.size());
+        socket->disconnectFromServer();
+    });
+}
+
+} // namespace quelmora

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+namespace quelmora {
+
+// Keeps the program to one running instance per user login, so that no ticket is printed twice
+// by two copies. The first start holds a lock file in the user's runtime folder for its whole
+// life and listens on a local socket beside it; a later start finds the lock taken, asks the
+// running instance through that socket to show its window, and ends. A lock left by a process
+// that was killed counts as free (QLockFile checks its owner's process).
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+
+public:
+    // How long a later start waits for the running instance to answer.
+    static constexpr std::chrono::milliseconds defaultAnswerTimeout{5000};
+
+    // Works in folder: the user's runtime folder (runtimeFolder()) unless given.
+    explicit SingleInstance(QString folder = runtimeFolder(), QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // Start-up's check, before anything is opened or polled: true when another instance runs,
+    // after it has been asked to show its window and a line on standard error has said so; the
+    // caller then ends with status 0. When the check itself cannot be made (no runtime folder),
+    // standard error says why and the program runs unguarded.
+    [[nodiscard]] bool
+    yieldsToRunningInstance(std::chrono::milliseconds answerTimeout = defaultAnswerTimeout);
+
+    // The user's runtime folder (XDG_RUNTIME_DIR on Linux); empty when there is none.
+    [[nodiscard]] static QString runtimeFolder();
+    [[nodiscard]] QString lockFilePath() const;
+    // The local socket's name: a path in the runtime folder where sockets are files, a name
+    // that carries the user's name elsewhere.
+    [[nodiscard]] QString serverName() const;
+
+    // The line a later start writes on standard error.
+    [[nodiscard]] static QString alreadyRunningMessage();
+
+Q_SIGNALS:
+    // A later start asked this instance to show its window.
+    void showRequested();
+
+private:
+    enum class Claim { Taken, HeldByAnother, Unavailable };
+
+    [[nodiscard]] Claim claim();
+    [[nodiscard]] bool listen();
+    [[nodiscard]] bool askToShow(std::chrono::milliseconds timeout) const;
+    void answer(QLocalSocket *socket);
+
+    const QString m_folder;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer m_server;
+    QString m_problem;
+};
+
+} // namespace quelmora
