@@ -243,19 +243,6 @@ Result<int, PrintFailure> CupsClient::createJob(const QString &printerUrl, const
     return ippGetInteger(jobId, 0);
 }
 
-Result<int, PrintFailure> CupsClient::createJob(const QString &printerUrl, const QString &jobName)
-{
-    auto destination = namedDestination(printerUrl);
-    if (!destination.isOk())
-        return destination.failure();
-    const cups_dest_t &queue = *destination.value();
-    JobOptions options;
-    for (int i = 0; i < queue.num_options; ++i)
-        options.append(
-            std::pair<QByteArray, QByteArray>(queue.options[i].name, queue.options[i].value));
-    return createJob(printerUrl, jobName, options);
-}
-
 Result<bool, PrintFailure> CupsClient::sendDocument(const QString &printerUrl, int jobId,
                                                     const QString &jobName, const QByteArray &pdf)
 {

@@ -61,9 +61,6 @@ public:
     // its id; its document follows with sendDocument(). One request.
     [[nodiscard]] static Result<int, PrintFailure>
     createJob(const QString &printerUrl, const QString &jobName, const JobOptions &options);
-    // The same with the printer's settings asked first, as lp does.
-    [[nodiscard]] static Result<int, PrintFailure> createJob(const QString &printerUrl,
-                                                             const QString &jobName);
     // Sends pdf unchanged as the job's one application/pdf document. On failure the job is
     // cancelled, so that it never prints half a document.
     [[nodiscard]] static Result<bool, PrintFailure> sendDocument(const QString &printerUrl,

@@ -84,11 +84,8 @@ QCoro::Task<Result<int, PrintFailure>> CupsPrintingService::submitJob(DirectPrin
     if (!document.isOk())
         co_return document.failure();
 
-    // The overload is named before the wait, for QtConcurrent to take.
-    Result<int, PrintFailure> (*const create)(
-        const QString &, const QString &, const CupsClient::JobOptions &) = &CupsClient::createJob;
-    auto created = co_await QtConcurrent::run(&m_workers, create, job.printerUrl, job.jobName,
-                                              settings.value().options);
+    auto created = co_await QtConcurrent::run(&m_workers, &CupsClient::createJob, job.printerUrl,
+                                              job.jobName, settings.value().options);
     if (!created.isOk()) {
         // Whatever made the scheduler refuse may have changed the printer too.
         m_settings.forget(job.printerUrl);
