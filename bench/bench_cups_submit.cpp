@@ -39,7 +39,7 @@ QCoro::Task<std::optional<QString>> submitOnce(CupsPrintingService &service)
 void submitThroughService(benchmark::State &state)
 {
     CupsPrintingService service;
-    // The print ends at the first look at the job: what is measured is the hand-over.
+    // Watch limit 0: the print ends once the document is handed over, which is what is measured.
     service.setJobWatchLimit(0ms);
     for (auto _ : state) {
         if (const auto failure = QCoro::waitFor(submitOnce(service))) {

@@ -11,7 +11,8 @@
 // with its journal on a real file, from the hand-over of the row to the job journaled as queued.
 // journalWritesOfATicket times the journal writes one ticket makes (each synced to the disk),
 // and journalCrashWindow the one moment a crash cannot be told apart afterwards: CUPS creating
-// the job, then the synced write of its id.
+// the job (with the printer's settings already known, as the printing service keeps them), then
+// the synced write of its id.
 #include "journal/print_dispatcher.h"
 #include "journal/print_journal.h"
 #include "logging/logger.h"
@@ -175,7 +176,7 @@ void ticketThroughProduct(benchmark::State &state)
     if (!isReady(state, site))
         return;
     CupsPrintingService printing;
-    // The print ends at the first look at the job: what is measured is the hand-over.
+    // Watch limit 0: the print ends once the document is handed over, which is what is measured.
     printing.setJobWatchLimit(0ms);
     Split split;
     for (auto _ : state) {
@@ -314,9 +315,15 @@ void journalCrashWindow(benchmark::State &state)
         state.SkipWithError(qPrintable(journal.lastError()));
         return;
     }
+    // The printer's settings as the printing service keeps them: the job is one request.
+    const auto settings = CupsClient::queueSettings(queue);
+    if (!settings.isOk()) {
+        state.SkipWithError(qPrintable(settings.failure().description()));
+        return;
+    }
     QList<int> jobs;
     for (auto _ : state) {
-        const auto created = CupsClient::createJob(queue, u"Document"_s);
+        const auto created = CupsClient::createJob(queue, u"Document"_s, settings.value().options);
         if (!created.isOk()) {
             state.SkipWithError(qPrintable(created.failure().description()));
             break;

@@ -3,6 +3,8 @@
 #include "task_wait.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryFile>
@@ -311,7 +313,125 @@ private Q_SLOTS:
         QVERIFY(!printed.failure().description().isEmpty());
     }
 
+    // The printer's settings are asked once: a second print on the queue goes straight to
+    // its job, and each queue has settings of its own.
+    void aSecondPrintOnAQueueMakesNoSettingsLookUp()
+    {
+        CupsPrintingService service;
+        QList<PageFormat> asked;
+        const QByteArray pdf = CupsTestQueues::makePdf(1, u"kept"_s);
+        for (int i = 0; i < 2; ++i) {
+            const auto submitted =
+                waitForTask(service.submitJob(jobFor(CupsTestQueues::paused, pdf, &asked), {}));
+            QVERIFY(submitted.isOk());
+        }
+        QCOMPARE(service.settingsLookupCount(), 1);
+        const auto paper = waitForTask(service.defaultPaper(CupsTestQueues::letter));
+        QVERIFY(paper.isOk() && paper.value());
+        QCOMPARE(service.settingsLookupCount(), 2);
+        cancelPausedJobs();
+
+        QCOMPARE(asked.size(), 2);
+        for (const PageFormat &format : asked)
+            QVERIFY(qAbs(format.size.width() - 595.28) < 1.0);
+        QVERIFY(qAbs(paper.value()->size.width() - 612) < 1.0);
+    }
+
+    void aChangedDefaultPaperIsSeenAfterTheRefresh_data()
+    {
+        QTest::addColumn<bool>("toldByStatus");
+        QTest::newRow("a status shows the queue changed") << true;
+        QTest::newRow("the settings grew old") << false;
+    }
+
+    void aChangedDefaultPaperIsSeenAfterTheRefresh()
+    {
+        QFETCH(bool, toldByStatus);
+        const auto maximumAge = 1500ms;
+        CupsPrintingService service;
+        if (!toldByStatus)
+            service.setSettingsMaximumAge(maximumAge);
+        QList<PageFormat> asked;
+        const QByteArray pdf = CupsTestQueues::makePdf(1, u"paper"_s);
+        QVERIFY(
+            waitForTask(service.submitJob(jobFor(CupsTestQueues::paused, pdf, &asked), {})).isOk());
+        QElapsedTimer sinceLookUp;
+        sinceLookUp.start();
+        const PaperRestorer restorer;
+        QCOMPARE(setPausedQueuePaper(u"na_letter_8.5x11in"_s), 0);
+
+        if (toldByStatus) {
+            // Until the scheduler is heard from, the kept paper is used.
+            QVERIFY(waitForTask(service.submitJob(jobFor(CupsTestQueues::paused, pdf, &asked), {}))
+                        .isOk());
+            QCOMPARE(service.settingsLookupCount(), 1);
+            QVERIFY(waitForTask(service.printerStatus(CupsTestQueues::paused)).isOk());
+        } else {
+            QTest::qWait(int(maximumAge.count() - sinceLookUp.elapsed()) + 100);
+        }
+        QVERIFY(
+            waitForTask(service.submitJob(jobFor(CupsTestQueues::paused, pdf, &asked), {})).isOk());
+        cancelPausedJobs();
+
+        QCOMPARE(service.settingsLookupCount(), 2);
+        QVERIFY(qAbs(asked.first().size.width() - 595.28) < 1.0);
+        QVERIFY2(qAbs(asked.last().size.width() - 612) < 1.0,
+                 qPrintable(QString::number(asked.last().size.width())));
+    }
+
+    // The display pages ask every printer's status at each poll: that alone must not make the
+    // next print look the printer up again.
+    void aStatusOfAnUnchangedQueueKeepsItsSettings()
+    {
+        // The queue's configuration is given a known time, and the look-up comes in a later
+        // second: the scheduler's times are whole seconds.
+        const PaperRestorer restorer;
+        QCOMPARE(setPausedQueuePaper(u"iso_a4_210x297mm"_s), 0);
+        const qint64 changedBy = QDateTime::currentSecsSinceEpoch();
+        QTRY_VERIFY(QDateTime::currentSecsSinceEpoch() > changedBy);
+
+        CupsPrintingService service;
+        QList<PageFormat> asked;
+        const QByteArray pdf = CupsTestQueues::makePdf(1, u"unchanged"_s);
+        QVERIFY(
+            waitForTask(service.submitJob(jobFor(CupsTestQueues::paused, pdf, &asked), {})).isOk());
+        QVERIFY(waitForTask(service.printerStatus(CupsTestQueues::paused)).isOk());
+        QVERIFY(
+            waitForTask(service.submitJob(jobFor(CupsTestQueues::paused, pdf, &asked), {})).isOk());
+        cancelPausedJobs();
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(service.settingsLookupCount(), 1);
+    }
+
+    // A print the scheduler refused may come from a changed printer: the next one asks again.
+    void aRefusedPrintLooksThePrinterUpAgain()
+    {
+        CupsPrintingService service;
+        const QByteArray pdf = CupsTestQueues::makePdf(1, u"refused"_s);
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(
+                !waitForTask(service.submitJob(jobFor(CupsTestQueues::rejecting, pdf), {})).isOk());
+        QCOMPARE(service.settingsLookupCount(), 2);
+    }
+
 private:
+    // Puts the paused queue's default paper back to A4, whatever the test did.
+    struct PaperRestorer
+    {
+        ~PaperRestorer() { setPausedQueuePaper(u"iso_a4_210x297mm"_s); }
+    };
+
+    static int setPausedQueuePaper(const QString &media)
+    {
+        return CupsTestQueues::runTool(
+            u"lpadmin"_s, {u"-p"_s, CupsTestQueues::paused, u"-o"_s, u"media-default="_s + media});
+    }
+
+    static void cancelPausedJobs()
+    {
+        CupsTestQueues::runTool(u"cancel"_s, {u"-a"_s, CupsTestQueues::paused});
+    }
+
     static int queuedJobCount(const QString &queue)
     {
         QProcess lpstat;

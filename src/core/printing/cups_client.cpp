@@ -104,10 +104,13 @@ PrinterStatus::State printerStateOf(int ippState)
 
 } // namespace
 
-Result<PrinterStatus, PrintFailure> CupsClient::printerStatus(const QString &printerUrl)
+Result<CupsClient::QueueStatus, PrintFailure> CupsClient::printerStatus(const QString &printerUrl)
 {
+    // The configuration's time comes with the status at no cost: the printing service tells
+    // from it whether the printer's settings it keeps are still current.
     static const char *const wanted[] = {"printer-state", "printer-state-reasons",
-                                         "printer-state-message", "printer-is-accepting-jobs"};
+                                         "printer-state-message", "printer-is-accepting-jobs",
+                                         "printer-config-change-time"};
     IppMessage request = printerRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printerUrl);
     ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                   int(std::size(wanted)), nullptr, wanted);
@@ -117,7 +120,8 @@ Result<PrinterStatus, PrintFailure> CupsClient::printerStatus(const QString &pri
     if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
         return lastCupsError();
 
-    PrinterStatus status;
+    QueueStatus answer;
+    PrinterStatus &status = answer.status;
     if (ipp_attribute_t *state = ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM))
         status.state = printerStateOf(ippGetInteger(state, 0));
     if (ipp_attribute_t *accepting =
@@ -134,7 +138,10 @@ Result<PrinterStatus, PrintFailure> CupsClient::printerStatus(const QString &pri
     if (ipp_attribute_t *message =
             ippFindAttribute(response.get(), "printer-state-message", IPP_TAG_TEXT))
         status.message = QString::fromUtf8(ippGetString(message, 0, nullptr));
-    return status;
+    if (ipp_attribute_t *changed =
+            ippFindAttribute(response.get(), "printer-config-change-time", IPP_TAG_INTEGER))
+        answer.configChangedAt = ippGetInteger(changed, 0);
+    return answer;
 }
 
 Result<QList<PrinterEntry>, PrintFailure> CupsClient::listPrinters()
@@ -161,17 +168,25 @@ Result<QList<PrinterEntry>, PrintFailure> CupsClient::listPrinters()
     return printers;
 }
 
-Result<std::optional<PageFormat>, PrintFailure> CupsClient::defaultPaper(const QString &printerUrl)
+Result<CupsClient::QueueSettings, PrintFailure> CupsClient::queueSettings(const QString &printerUrl)
 {
     auto destination = namedDestination(printerUrl);
     if (!destination.isOk())
         return destination.failure();
+    cups_dest_t *queue = destination.value().get();
+
+    QueueSettings settings;
+    // The queue's own defaults (and an instance's options), in the order lp applies them.
+    settings.options.reserve(queue->num_options);
+    for (int i = 0; i < queue->num_options; ++i)
+        settings.options.append(
+            std::pair<QByteArray, QByteArray>(queue->options[i].name, queue->options[i].value));
+
     const std::unique_ptr<cups_dinfo_t, DestinationInfoDeleter> info(
-        cupsCopyDestInfo(CUPS_HTTP_DEFAULT, destination.value().get()));
+        cupsCopyDestInfo(CUPS_HTTP_DEFAULT, queue));
     if (!info)
         return lastCupsError();
 
-    cups_dest_t *queue = destination.value().get();
     cups_size_t size{};
     // cupsGetDestMediaDefault answers with the locale's paper rather than the queue's, so the
     // queue's default media is looked up by name: the user's own choice first.
@@ -185,39 +200,47 @@ Result<std::optional<PageFormat>, PrintFailure> CupsClient::defaultPaper(const Q
                                                       CUPS_MEDIA_FLAGS_DEFAULT, &size)
                              : cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, queue, info.get(),
                                                        CUPS_MEDIA_FLAGS_DEFAULT, &size);
-    if (!found || size.width <= 0 || size.length <= 0)
-        return std::optional<PageFormat>();
-    return std::optional<PageFormat>(
-        PageFormat{QSizeF(pointsFromHundredthsOfMillimetre(size.width),
-                          pointsFromHundredthsOfMillimetre(size.length)),
-                   QMarginsF(pointsFromHundredthsOfMillimetre(size.left),
-                             pointsFromHundredthsOfMillimetre(size.top),
-                             pointsFromHundredthsOfMillimetre(size.right),
-                             pointsFromHundredthsOfMillimetre(size.bottom))});
+    if (found && size.width > 0 && size.length > 0)
+        settings.defaultPaper =
+            PageFormat{QSizeF(pointsFromHundredthsOfMillimetre(size.width),
+                              pointsFromHundredthsOfMillimetre(size.length)),
+                       QMarginsF(pointsFromHundredthsOfMillimetre(size.left),
+                                 pointsFromHundredthsOfMillimetre(size.top),
+                                 pointsFromHundredthsOfMillimetre(size.right),
+                                 pointsFromHundredthsOfMillimetre(size.bottom))};
+    return settings;
 }
 
-Result<int, PrintFailure> CupsClient::createJob(const QString &printerUrl, const QString &jobName)
+Result<int, PrintFailure> CupsClient::createJob(const QString &printerUrl, const QString &jobName,
+                                                const JobOptions &options)
 {
-    auto destination = namedDestination(printerUrl);
-    if (!destination.isOk())
-        return destination.failure();
-    cups_dest_t &queue = *destination.value();
+    // The Create-Job request cupsCreateJob() makes, without the two look-ups of the queue it
+    // makes first: the options are the ones the caller already holds.
+    cups_option_t *encoded = nullptr;
+    int count = 0;
+    for (const auto &[name, value] : options)
+        count = cupsAddOption(name.constData(), value.constData(), count, &encoded);
+    count = cupsAddOption("print-scaling", "fit", count, &encoded);
 
-    // The queue's own defaults (and an instance's options) first, as lp applies them.
-    cups_option_t *options = nullptr;
-    int optionCount = 0;
-    for (int i = 0; i < queue.num_options; ++i)
-        optionCount =
-            cupsAddOption(queue.options[i].name, queue.options[i].value, optionCount, &options);
-    optionCount = cupsAddOption("print-scaling", "fit", optionCount, &options);
-
+    IppMessage request = printerRequest(IPP_OP_CREATE_JOB, printerUrl);
     const QByteArray title = jobName.toUtf8();
-    const int jobId =
-        cupsCreateJob(CUPS_HTTP_DEFAULT, queue.name, title.constData(), optionCount, options);
-    cupsFreeOptions(optionCount, options);
-    if (jobId <= 0)
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
+                 title.constData());
+    cupsEncodeOptions2(request.get(), count, encoded, IPP_TAG_OPERATION);
+    cupsEncodeOptions2(request.get(), count, encoded, IPP_TAG_JOB);
+    cupsEncodeOptions2(request.get(), count, encoded, IPP_TAG_SUBSCRIPTION);
+    cupsFreeOptions(count, encoded);
+
+    const QByteArray resource = "/printers/" + printerUrl.left(printerUrl.indexOf(u'/')).toUtf8();
+    // cupsDoRequest takes the request over.
+    const IppMessage response(
+        cupsDoRequest(CUPS_HTTP_DEFAULT, request.release(), resource.constData()));
+    if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
         return lastCupsError();
-    return jobId;
+    ipp_attribute_t *jobId = ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER);
+    if (!jobId || ippGetInteger(jobId, 0) <= 0)
+        return PrintFailure(QStringLiteral("The scheduler created no job."));
+    return ippGetInteger(jobId, 0);
 }
 
 Result<bool, PrintFailure> CupsClient::sendDocument(const QString &printerUrl, int jobId,

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace quelmora {
 
@@ -31,19 +32,35 @@ public:
     // Every queue and instance, in CUPS's order (by name).
     [[nodiscard]] static Result<QList<PrinterEntry>, PrintFailure> listPrinters();
 
+    // What printerStatus() yields: the status, and when the queue's configuration (its
+    // defaults, its driver) last changed, in seconds since the epoch on the scheduler's clock.
+    struct QueueStatus
+    {
+        PrinterStatus status;
+        std::optional<qint64> configChangedAt;
+    };
+
     // The queue's state, reasons and whether it accepts jobs; an instance reports its queue's.
-    [[nodiscard]] static Result<PrinterStatus, PrintFailure>
-    printerStatus(const QString &printerUrl);
+    [[nodiscard]] static Result<QueueStatus, PrintFailure> printerStatus(const QString &printerUrl);
 
-    // The size and printable area of the paper the printer uses by default; nothing when CUPS
-    // reports no default media for it.
-    [[nodiscard]] static Result<std::optional<PageFormat>, PrintFailure>
-    defaultPaper(const QString &printerUrl);
+    // What a printer's jobs are made with: the options lp applies (the queue's defaults, then
+    // the user's and the instance's choices from lpoptions) and the default paper.
+    using JobOptions = QList<std::pair<QByteArray, QByteArray>>;
+    struct QueueSettings
+    {
+        JobOptions options;
+        // Nothing when CUPS reports no default media for the printer.
+        std::optional<PageFormat> defaultPaper;
+    };
 
-    // Creates a job on the queue, with the queue's own options and scaled to fit the paper,
-    // and yields its id; its document follows with sendDocument().
-    [[nodiscard]] static Result<int, PrintFailure> createJob(const QString &printerUrl,
-                                                             const QString &jobName);
+    // Asks the scheduler for the printer's settings (two requests).
+    [[nodiscard]] static Result<QueueSettings, PrintFailure>
+    queueSettings(const QString &printerUrl);
+
+    // Creates a job on the queue with the given options, scaled to fit the paper, and yields
+    // its id; its document follows with sendDocument(). One request.
+    [[nodiscard]] static Result<int, PrintFailure>
+    createJob(const QString &printerUrl, const QString &jobName, const JobOptions &options);
     // Sends pdf unchanged as the job's one application/pdf document. On failure the job is
     // cancelled, so that it never prints half a document.
     [[nodiscard]] static Result<bool, PrintFailure> sendDocument(const QString &printerUrl,

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -32,13 +33,35 @@ QCoro::Task<Result<QList<PrinterEntry>, PrintFailure>> CupsPrintingService::list
 QCoro::Task<Result<PrinterStatus, PrintFailure>>
 CupsPrintingService::printerStatus(QString printerUrl)
 {
-    co_return co_await QtConcurrent::run(&m_workers, &CupsClient::printerStatus, printerUrl);
+    const auto answer =
+        co_await QtConcurrent::run(&m_workers, &CupsClient::printerStatus, printerUrl);
+    if (!answer.isOk())
+        co_return answer.failure();
+    if (answer.value().configChangedAt)
+        m_settings.noteConfigChange(printerUrl, *answer.value().configChangedAt);
+    co_return answer.value().status;
 }
 
 QCoro::Task<Result<std::optional<PageFormat>, PrintFailure>>
 CupsPrintingService::defaultPaper(QString printerUrl)
 {
-    co_return co_await QtConcurrent::run(&m_workers, &CupsClient::defaultPaper, printerUrl);
+    const auto settings = co_await settingsOf(printerUrl);
+    if (!settings.isOk())
+        co_return settings.failure();
+    co_return settings.value().defaultPaper;
+}
+
+QCoro::Task<Result<CupsClient::QueueSettings, PrintFailure>>
+CupsPrintingService::settingsOf(QString printerUrl)
+{
+    if (const CupsClient::QueueSettings *known = m_settings.find(printerUrl))
+        co_return *known;
+    ++m_settingsLookups;
+    const qint64 lookedUpAt = QDateTime::currentSecsSinceEpoch();
+    auto settings = co_await QtConcurrent::run(&m_workers, &CupsClient::queueSettings, printerUrl);
+    if (settings.isOk())
+        m_settings.store(printerUrl, settings.value(), lookedUpAt);
+    co_return settings;
 }
 
 QCoro::Task<Result<bool, PrintFailure>> CupsPrintingService::directPrint(DirectPrintJob job)
@@ -54,22 +77,30 @@ QCoro::Task<Result<bool, PrintFailure>> CupsPrintingService::directPrint(DirectP
 QCoro::Task<Result<int, PrintFailure>> CupsPrintingService::submitJob(DirectPrintJob job,
                                                                       JobCreated onCreated)
 {
-    auto document = co_await produceDocument(job);
+    const auto settings = co_await settingsOf(job.printerUrl);
+    if (!settings.isOk())
+        co_return settings.failure();
+    auto document = co_await produceDocument(job, settings.value().defaultPaper);
     if (!document.isOk())
         co_return document.failure();
 
-    auto created =
-        co_await QtConcurrent::run(&m_workers, &CupsClient::createJob, job.printerUrl, job.jobName);
-    if (!created.isOk())
+    auto created = co_await QtConcurrent::run(&m_workers, &CupsClient::createJob, job.printerUrl,
+                                              job.jobName, settings.value().options);
+    if (!created.isOk()) {
+        // Whatever made the scheduler refuse may have changed the printer too.
+        m_settings.forget(job.printerUrl);
         co_return created.failure();
+    }
     const int jobId = created.value();
     if (onCreated)
         co_await onCreated(jobId);
 
     auto sent = co_await QtConcurrent::run(&m_workers, &CupsClient::sendDocument, job.printerUrl,
                                            jobId, job.jobName, document.value());
-    if (!sent.isOk())
+    if (!sent.isOk()) {
+        m_settings.forget(job.printerUrl);
         co_return sent.failure();
+    }
     co_return jobId;
 }
 
@@ -84,17 +115,9 @@ QCoro::Task<Result<bool, PrintFailure>> CupsPrintingService::cancelJob(int jobId
 }
 
 QCoro::Task<Result<QByteArray, PrintFailure>>
-CupsPrintingService::produceDocument(DirectPrintJob &job)
+CupsPrintingService::produceDocument(DirectPrintJob &job, std::optional<PageFormat> defaultPaper)
 {
-    PageFormat format = job.pageFormat;
-    if (job.dynamicLayout) {
-        auto asking = defaultPaper(job.printerUrl);
-        auto paper = co_await std::move(asking);
-        if (!paper.isOk())
-            co_return paper.failure();
-        if (paper.value())
-            format = *paper.value();
-    }
+    const PageFormat format = job.dynamicLayout && defaultPaper ? *defaultPaper : job.pageFormat;
     // The producer may hold the document: let it go with this step rather than pin it while
     // the job is watched.
     const DocumentProducer producer = std::exchange(job.producer, nullptr);
@@ -106,6 +129,10 @@ QCoro::Task<bool> CupsPrintingService::watchJob(int jobId)
     QElapsedTimer watching;
     watching.start();
     while (true) {
+        if (std::chrono::milliseconds(watching.elapsed()) >= m_jobWatchLimit)
+            co_return false;
+        // The scheduler has just taken the document: the first look waits one interval.
+        co_await QCoro::sleepFor(m_jobPollInterval);
         const auto state = co_await jobState(jobId);
         // A scheduler that cannot answer for a moment is asked again at the next interval.
         if (state.isOk()) {
@@ -121,9 +148,6 @@ QCoro::Task<bool> CupsPrintingService::watchJob(int jobId)
                 break;
             }
         }
-        if (std::chrono::milliseconds(watching.elapsed()) >= m_jobWatchLimit)
-            co_return false;
-        co_await QCoro::sleepFor(m_jobPollInterval);
     }
 }
 

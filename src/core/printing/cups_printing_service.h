@@ -1,6 +1,8 @@
 #pragma once
 
+#include "printing/cups_client.h"
 #include "printing/printing_service.h"
+#include "printing/queue_settings_cache.h"
 
 #include <QThreadPool>
 
@@ -17,6 +19,11 @@ namespace quelmora {
 // fit that paper, and then asks the scheduler for the job's state every poll interval until it
 // completes (printed), is cancelled or aborted (not printed), or disappears (not printed).
 //
+// A printer's settings (the options lp would apply, the default paper) are looked up once and
+// kept, so that a print makes two requests: the job and its document. They are looked up again
+// after the settings' maximum age, after a print on the printer failed, or once a status of the
+// printer (printerStatus()) shows that its queue's configuration changed since.
+//
 // A job that does not end (its queue is paused, its printer off) is watched for the watch
 // limit at most; the print then ends as not printed while the job stays in its queue and
 // prints when the queue resumes. While watching, the print holds no thread and no document:
@@ -29,6 +36,9 @@ public:
 
     void setJobPollInterval(std::chrono::milliseconds interval) { m_jobPollInterval = interval; }
     void setJobWatchLimit(std::chrono::milliseconds limit) { m_jobWatchLimit = limit; }
+    void setSettingsMaximumAge(std::chrono::milliseconds age) { m_settings.setMaximumAge(age); }
+    // How many times the printers' settings were asked of the scheduler.
+    [[nodiscard]] int settingsLookupCount() const { return m_settingsLookups; }
 
     [[nodiscard]] QCoro::Task<Result<QList<PrinterEntry>, PrintFailure>> listPrinters() override;
     [[nodiscard]] QCoro::Task<Result<PrinterStatus, PrintFailure>>
@@ -42,13 +52,17 @@ public:
     [[nodiscard]] QCoro::Task<Result<bool, PrintFailure>> cancelJob(int jobId) override;
 
 private:
-    [[nodiscard]] QCoro::Task<Result<QByteArray, PrintFailure>>
-    produceDocument(DirectPrintJob &job);
+    [[nodiscard]] QCoro::Task<Result<CupsClient::QueueSettings, PrintFailure>>
+    settingsOf(QString printerUrl);
+    [[nodiscard]] static QCoro::Task<Result<QByteArray, PrintFailure>>
+    produceDocument(DirectPrintJob &job, std::optional<PageFormat> defaultPaper);
     [[nodiscard]] QCoro::Task<bool> watchJob(int jobId);
 
     QThreadPool m_workers;
     std::chrono::milliseconds m_jobPollInterval{500};
     std::chrono::milliseconds m_jobWatchLimit{std::chrono::minutes(10)};
+    QueueSettingsCache m_settings;
+    int m_settingsLookups = 0;
 };
 
 } // namespace quelmora
