@@ -618,20 +618,22 @@ private Q_SLOTS:
         QCOMPARE(m_server->requests().size(), connectionsPerHost);
     }
 
-    // A second connection to the host offers the session of the first, and a server that
-    // keeps its sessions resumes it instead of making a full handshake.
+    // A later connection to the host offers the session of the one before, and a server that
+    // keeps its sessions resumes it instead of making a full handshake; so does the next one.
     void tlsSessionIsResumed()
     {
         TlsStatusServer statusServer(m_certificates.trustedServer());
         QVERIFY2(statusServer.start(), qPrintable(statusServer.error()));
 
-        const auto first = waitForTask(m_client->get(statusServer.url(u"/"_s), roomy));
-        const auto second = waitForTask(m_client->get(statusServer.url(u"/"_s), roomy));
+        QList<QByteArray> handshakes;
+        for (int request = 0; request < 3; ++request) {
+            const auto answer = waitForTask(m_client->get(statusServer.url(u"/"_s), roomy));
+            QVERIFY2(answer.isOk(),
+                     qPrintable(answer ? QString() : answer.failure().description()));
+            handshakes.append(answer->body);
+        }
 
-        QVERIFY2(first.isOk(), qPrintable(first ? QString() : first.failure().description()));
-        QVERIFY2(second.isOk(), qPrintable(second ? QString() : second.failure().description()));
-        QCOMPARE(first->body, "New"_ba);
-        QCOMPARE(second->body, "Reused"_ba);
+        QCOMPARE(handshakes, (QList<QByteArray>{"New", "Reused", "Reused"}));
     }
 
     // A caller waiting when the client goes away still gets an outcome, and nothing dangles.

@@ -46,7 +46,9 @@ HttpClient::HttpClient(QObject *parent)
     , m_manager(new QNetworkAccessManager(this))
     , m_queue(std::make_unique<RequestQueue>())
     , m_sslConfiguration(verifyingConfiguration())
-{}
+{
+    connect(m_queue.get(), &RequestQueue::idle, this, &HttpClient::renewConnections);
+}
 
 HttpClient::~HttpClient()
 {
@@ -119,7 +121,7 @@ QCoro::Task<Result<HttpAnswer>> HttpClient::enqueue(const QUrl &url, qint64 body
     return awaitRequest(m_queue->enqueue(std::move(request)));
 }
 
-QNetworkRequest HttpClient::buildRequest(const QUrl &url, const Headers &headers) const
+QNetworkRequest HttpClient::buildRequest(const QUrl &url, const Headers &headers)
 {
     QNetworkRequest request(url);
     for (const auto &[name, value] : headers)
@@ -134,6 +136,7 @@ QNetworkRequest HttpClient::buildRequest(const QUrl &url, const Headers &headers
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(maximumRedirects);
     QSslConfiguration configuration = m_sslConfiguration;
+    m_connectionsOutdated = true;
     configuration.setSessionTicket(m_sessions.value(hostOf(url)));
     request.setSslConfiguration(configuration);
     return request;
@@ -150,6 +153,15 @@ void HttpClient::keepSession(QNetworkReply *reply)
         if (!session.isEmpty())
             m_sessions.insert(hostOf(reply->url()), session);
     });
+}
+
+void HttpClient::renewConnections()
+{
+    // Only with nothing in flight: the network stack ends its thread, and the exchanges on it.
+    if (!m_connectionsOutdated || m_sessions.isEmpty())
+        return;
+    m_connectionsOutdated = false;
+    m_manager->clearConnectionCache();
 }
 
 QCoro::Task<Result<HttpAnswer>> HttpClient::awaitRequest(std::shared_ptr<QueuedRequest> request)

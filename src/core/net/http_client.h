@@ -80,8 +80,9 @@ private:
     [[nodiscard]] QCoro::Task<Result<HttpAnswer>> enqueue(const QUrl &url, qint64 bodyLimit,
                                                           RequestPriority priority,
                                                           QByteArray sameAs, Start start);
-    [[nodiscard]] QNetworkRequest buildRequest(const QUrl &url, const Headers &headers) const;
+    [[nodiscard]] QNetworkRequest buildRequest(const QUrl &url, const Headers &headers);
     void keepSession(QNetworkReply *reply);
+    void renewConnections();
     [[nodiscard]] static QCoro::Task<Result<HttpAnswer>>
     awaitRequest(std::shared_ptr<QueuedRequest> request);
 
@@ -92,6 +93,13 @@ private:
     QSslConfiguration m_sslConfiguration;
     // The newest TLS session of each host, offered by its next connection. Memory only.
     QHash<QString, QByteArray> m_sessions;
+    // Whether requests went out since the network stack's connection objects were last
+    // dropped. The stack keeps one such object per host while requests to it are in flight,
+    // and every connection it opens offers the TLS session of the request that made it, never
+    // a newer one (nor, under TLS 1.3, the session of a connection it made since, which
+    // cannot be resumed: its ticket comes after the handshake). So the objects are dropped
+    // whenever nothing is in flight, and the next request's object offers the newest session.
+    bool m_connectionsOutdated = false;
     std::chrono::milliseconds m_timeLimit = defaultTimeLimit;
 };
 
