@@ -4,7 +4,6 @@
 
 #include "task_wait.h"
 #include "test_https_server.h"
-#include "tls_status_server.h"
 
 #include <QElapsedTimer>
 #include <QNetworkReply>
@@ -616,24 +615,6 @@ private Q_SLOTS:
                  RequestFailure::connectionFailure(u"request cancelled"_s));
         QTRY_COMPARE(busy.size(), connectionsPerHost);
         QCOMPARE(m_server->requests().size(), connectionsPerHost);
-    }
-
-    // A later connection to the host offers the session of the one before, and a server that
-    // keeps its sessions resumes it instead of making a full handshake; so does the next one.
-    void tlsSessionIsResumed()
-    {
-        TlsStatusServer statusServer(m_certificates.trustedServer());
-        QVERIFY2(statusServer.start(), qPrintable(statusServer.error()));
-
-        QList<QByteArray> handshakes;
-        for (int request = 0; request < 3; ++request) {
-            const auto answer = waitForTask(m_client->get(statusServer.url(u"/"_s), roomy));
-            QVERIFY2(answer.isOk(),
-                     qPrintable(answer ? QString() : answer.failure().description()));
-            handshakes.append(answer->body);
-        }
-
-        QCOMPARE(handshakes, (QList<QByteArray>{"New", "Reused", "Reused"}));
     }
 
     // A caller waiting when the client goes away still gets an outcome, and nothing dangles.

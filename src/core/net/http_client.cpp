@@ -46,9 +46,7 @@ HttpClient::HttpClient(QObject *parent)
     , m_manager(new QNetworkAccessManager(this))
     , m_queue(std::make_unique<RequestQueue>())
     , m_sslConfiguration(verifyingConfiguration())
-{
-    connect(m_queue.get(), &RequestQueue::idle, this, &HttpClient::renewConnections);
-}
+{}
 
 HttpClient::~HttpClient()
 {
@@ -136,7 +134,6 @@ QNetworkRequest HttpClient::buildRequest(const QUrl &url, const Headers &headers
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(maximumRedirects);
     QSslConfiguration configuration = m_sslConfiguration;
-    m_connectionsOutdated = true;
     configuration.setSessionTicket(m_sessions.value(hostOf(url)));
     request.setSslConfiguration(configuration);
     return request;
@@ -153,15 +150,6 @@ void HttpClient::keepSession(QNetworkReply *reply)
         if (!session.isEmpty())
             m_sessions.insert(hostOf(reply->url()), session);
     });
-}
-
-void HttpClient::renewConnections()
-{
-    // Only with nothing in flight: the network stack ends its thread, and the exchanges on it.
-    if (!m_connectionsOutdated || m_sessions.isEmpty())
-        return;
-    m_connectionsOutdated = false;
-    m_manager->clearConnectionCache();
 }
 
 QCoro::Task<Result<HttpAnswer>> HttpClient::awaitRequest(std::shared_ptr<QueuedRequest> request)

@@ -32,8 +32,8 @@ class RequestQueue;
 // answer holds), at most 5 redirects, no cookies, its own connection and verified certificates.
 // Any number of requests may be asked for; each completes on its own. Per host, the client's
 // own queue hands at most as many to the network as the network stack runs at once, by
-// priority, and the time limit of each starts when it is handed over. A new connection to a
-// host offers the TLS session of the last one, so that the server may skip the full handshake.
+// priority, and the time limit of each starts when it is handed over. TLS sessions are kept per
+// host and offered again, so that the server may skip the full handshake (see m_sessions).
 class HttpClient : public QObject
 {
     Q_OBJECT
@@ -82,7 +82,6 @@ private:
                                                           QByteArray sameAs, Start start);
     [[nodiscard]] QNetworkRequest buildRequest(const QUrl &url, const Headers &headers);
     void keepSession(QNetworkReply *reply);
-    void renewConnections();
     [[nodiscard]] static QCoro::Task<Result<HttpAnswer>>
     awaitRequest(std::shared_ptr<QueuedRequest> request);
 
@@ -91,15 +90,11 @@ private:
     // that never reached the network ends as cancelled and none is handed to a dying manager.
     std::unique_ptr<RequestQueue> m_queue;
     QSslConfiguration m_sslConfiguration;
-    // The newest TLS session of each host, offered by its next connection. Memory only.
+    // The newest TLS session of each host, offered by its next connection. Memory only. The
+    // network stack keeps one connection object per host while it is in use (and for a while
+    // after), and every connection it opens offers the session of the request that made that
+    // object: a newer session is offered once the stack makes a new object for the host.
     QHash<QString, QByteArray> m_sessions;
-    // Whether requests went out since the network stack's connection objects were last
-    // dropped. The stack keeps one such object per host while requests to it are in flight,
-    // and every connection it opens offers the TLS session of the request that made it, never
-    // a newer one (nor, under TLS 1.3, the session of a connection it made since, which
-    // cannot be resumed: its ticket comes after the handshake). So the objects are dropped
-    // whenever nothing is in flight, and the next request's object offers the newest session.
-    bool m_connectionsOutdated = false;
     std::chrono::milliseconds m_timeLimit = defaultTimeLimit;
 };
 

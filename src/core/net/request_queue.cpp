@@ -61,14 +61,6 @@ int RequestQueue::waitingCount() const
     return int(count);
 }
 
-int RequestQueue::inFlightTotal() const
-{
-    int count = 0;
-    for (const Lane &lane : m_lanes)
-        count += lane.inFlight;
-    return count;
-}
-
 std::shared_ptr<QueuedRequest> RequestQueue::waitingLike(const Lane &lane,
                                                          const QueuedRequest &request) const
 {
@@ -116,8 +108,6 @@ void RequestQueue::onSettled(const QString &host)
         return;
     --found->inFlight;
     dispatchWaiting(host);
-    if (inFlightTotal() == 0 && waitingCount() == 0)
-        Q_EMIT idle();
 }
 
 } // namespace quelmora

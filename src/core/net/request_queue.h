@@ -39,12 +39,6 @@ public:
     [[nodiscard]] int inFlightCount(const QString &host) const;
     // Requests of every host waiting for a connection.
     [[nodiscard]] int waitingCount() const;
-    // Requests of every host handed to the network and not settled yet.
-    [[nodiscard]] int inFlightTotal() const;
-
-Q_SIGNALS:
-    // The last request in flight has settled and none waits.
-    void idle();
 
 private:
     struct Lane
