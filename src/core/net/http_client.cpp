@@ -119,7 +119,7 @@ QCoro::Task<Result<HttpAnswer>> HttpClient::enqueue(const QUrl &url, qint64 body
     return awaitRequest(m_queue->enqueue(std::move(request)));
 }
 
-QNetworkRequest HttpClient::buildRequest(const QUrl &url, const Headers &headers)
+QNetworkRequest HttpClient::buildRequest(const QUrl &url, const Headers &headers) const
 {
     QNetworkRequest request(url);
     for (const auto &[name, value] : headers)

@@ -80,7 +80,7 @@ private:
     [[nodiscard]] QCoro::Task<Result<HttpAnswer>> enqueue(const QUrl &url, qint64 bodyLimit,
                                                           RequestPriority priority,
                                                           QByteArray sameAs, Start start);
-    [[nodiscard]] QNetworkRequest buildRequest(const QUrl &url, const Headers &headers);
+    [[nodiscard]] QNetworkRequest buildRequest(const QUrl &url, const Headers &headers) const;
     void keepSession(QNetworkReply *reply);
     [[nodiscard]] static QCoro::Task<Result<HttpAnswer>>
     awaitRequest(std::shared_ptr<QueuedRequest> request);
