@@ -25,9 +25,9 @@ class LoadingIndicator;
 // and announces each replaced list through rowsChanged(). Ticks do not wait for each other: a
 // slow answer may arrive after a newer one and then overwrites it.
 //
-// An answer whose bytes are those of the answer before it is not read again: the rows stay the
-// same list (shared, so a listener can tell it was not replaced) and the outcome of that answer
-// stands again. A changed answer is decoded on a worker thread; outcomes are taken in the order
+// An answer whose bytes are those of the answer before it is not read again: rowsChanged() is
+// still emitted, but rows() stays the same list (shared, so a listener can tell it was not
+// replaced) and the outcome of that answer stands again. A changed answer is decoded on a worker thread; outcomes are taken in the order
 // the answers arrived, whatever order their decoding ends in.
 class PollerService : public QObject
 {
@@ -65,8 +65,7 @@ public:
     [[nodiscard]] QCoro::Task<QList<PrintingRow>> fetchData();
 
 Q_SIGNALS:
-    // rows() has been replaced (possibly by an equal or empty list), or confirmed by an
-    // unchanged answer: then rows() shares its data with the list before.
+    // rows() has been replaced (possibly by an equal or empty list).
     void rowsChanged();
     // A poll was answered with a list (changed or not), at the local time given.
     void pollAnswered(const QDateTime &at);
