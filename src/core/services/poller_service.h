@@ -27,8 +27,9 @@ class LoadingIndicator;
 //
 // An answer whose bytes are those of the answer before it is not read again: rowsChanged() is
 // still emitted, but rows() stays the same list (shared, so a listener can tell it was not
-// replaced) and the outcome of that answer stands again. A changed answer is decoded on a worker thread; outcomes are taken in the order
-// the answers arrived, whatever order their decoding ends in.
+// replaced) and the outcome of that answer stands again. A changed answer is decoded on a worker
+// thread; outcomes are taken in the order the answers arrived, whatever order their decoding ends
+// in.
 class PollerService : public QObject
 {
     Q_OBJECT
