@@ -20,6 +20,16 @@
 //   heaviest_event_ms the most CPU time spent on one event (which event goes to the standard
 //                     error)
 //   cycle_ms          the wall time per cycle (the poll period when the pages keep up)
+//   gui_cpu_per_poll_ms  the busy time per cycle divided by the displays: one poll's share
+//
+// guiCpuPerPoll runs the same fifty displays with answers that change at every poll or repeat
+// byte for byte, read by the program (answers compared, changed ones decoded on a worker) or,
+// as a reference in the same run, on the GUI thread as every answer was read before.
+//
+// pollTwoHundredDisplaysSlowBackend runs 200 displays for 300 periods against a backend that
+// answers every poll after 1 s; it counts polls that timed out, the stalls, and for a ticket
+// listed mid-run the polls the server received between the listing and the ticket's request
+// (polls_before_ticket) against the polls waiting in the queue then (waiting_when_listed).
 // Run it as
 //   build/bench/bench_display_scale --benchmark_repetitions=3
 //   --benchmark_report_aggregates_only=true
@@ -28,15 +38,19 @@
 #include "logging/memory_log_output.h"
 #include "net/backend_api.h"
 #include "net/http_client.h"
+#include "net/request_queue.h"
 #include "printing/memory_printing_service.h"
+#include "services/loading_indicator.h"
 #include "services/poller_service.h"
 #include "state/display_page_state.h"
 #include "state/loading_overlay_state.h"
 #include "state/my_app_state.h"
+#include "state/printing_row_list_model.h"
 #include "state/screen_navigator.h"
 #include "stores/memory_credential_store.h"
 #include "stores/memory_preferences_store.h"
 
+#include "event_loop_meter.h"
 #include "test_certificates.h"
 #include "threaded_https_server.h"
 
@@ -45,16 +59,12 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMetaEnum>
-#include <QThread>
+#include <QPointer>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -65,24 +75,23 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int displayCount = 50;
+constexpr int fiftyDisplays = 50;
+constexpr int twoHundredDisplays = 200;
 constexpr int rowsPerDisplay = 200;
 constexpr int toPrintPerDisplay = 2;
 constexpr int minWarmUpCycles = 3;
 constexpr int maxWarmUpCycles = 50;
 constexpr int measuredCycles = 25;
 constexpr qint64 firstDisplayId = 101;
-constexpr double frameMs = 16;
+// The slow backend: every poll is answered after this long, over a run of this many periods.
+constexpr auto slowAnswer = 1000ms;
+constexpr int slowRunPeriods = 300;
+// In the slow run, the display whose list gains a ticket mid-burst, from its nth poll on.
+constexpr qint64 burstDisplayId = firstDisplayId + twoHundredDisplays / 2;
+constexpr int burstListedFromPoll = 2;
+constexpr qint64 burstTicketId = 777'000'001;
 
 const PrinterEntry printer{u"bench-printer"_s, u"Impresora de tickets"_s};
-
-// CPU time of the calling thread.
-qint64 threadCpuNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 QByteArray printingsPath(qint64 displayId)
 {
@@ -100,8 +109,8 @@ qint64 toPrintId(qint64 displayId, int index)
 }
 
 // A display's printings: the newest orders first, shifted by generation, then the display's
-// printings still waiting to be printed.
-QByteArray printingsAnswer(qint64 displayId, int generation)
+// printings still waiting to be printed, and the extra one given, if any.
+QByteArray printingsAnswer(qint64 displayId, int generation, qint64 extraToPrint = 0)
 {
     QByteArray data;
     const auto append = [&data](qint64 id, int minute, QByteArrayView status) {
@@ -112,7 +121,9 @@ QByteArray printingsAnswer(qint64 displayId, int generation)
                 "\",\"S/ 12,50\",\"Se\xc3\xb1or P\xc3\xa9rez\",\"" + status.toByteArray() + "\"," +
                 QByteArray::number(id) + "]";
     };
-    const int printed = rowsPerDisplay - toPrintPerDisplay;
+    if (extraToPrint != 0)
+        append(extraToPrint, 0, "to_print");
+    const int printed = rowsPerDisplay - toPrintPerDisplay - (extraToPrint != 0 ? 1 : 0);
     for (int i = 0; i < printed; ++i)
         append(displayId * 1'000'000 + generation + printed - i, generation + printed - i,
                "printed");
@@ -121,183 +132,69 @@ QByteArray printingsAnswer(qint64 displayId, int generation)
     return "{\"total\":" + QByteArray::number(rowsPerDisplay) + ",\"data\":[" + data + "]}";
 }
 
-void routeDisplays(TestHttpsServer &server)
+const QByteArray ticketBody = "%PDF-1.4 ticket\n%%EOF\n";
+
+// How the backend answers.
+struct Backend
 {
-    for (int d = 0; d < displayCount; ++d) {
+    int displays = fiftyDisplays;
+    // Whether each answer differs from the one before in every row, or repeats it byte for byte.
+    bool answersChange = true;
+    std::chrono::milliseconds delay{0};
+};
+
+// What the server saw of the ticket listed mid-burst; touched on the server's thread only.
+struct BurstRecord
+{
+    int pollsSeen = 0;
+    int pollsSeenWhenListed = -1;
+    int pollsSeenWhenTicketAsked = -1;
+    QElapsedTimer sinceListed;
+    qint64 ticketAskedAfterMs = -1;
+};
+
+void routeDisplays(TestHttpsServer &server, const Backend &backend, BurstRecord *burst)
+{
+    for (int d = 0; d < backend.displays; ++d) {
         const qint64 displayId = firstDisplayId + d;
-        const ScriptedResponse answers[2] = {ScriptedResponse::json(printingsAnswer(displayId, 0)),
-                                             ScriptedResponse::json(printingsAnswer(displayId, 1))};
-        server.setRoute(
-            printingsPath(displayId),
-            [answers, turn = 0](const RecordedRequest &) mutable { return answers[turn++ % 2]; });
-        for (int i = 0; i < toPrintPerDisplay; ++i) {
-            server.setRoute(
-                ticketPath(toPrintId(displayId, i)),
-                ScriptedResponse::withBody("%PDF-1.4 ticket\n%%EOF\n", "application/pdf"));
-        }
+        QList<ScriptedResponse> answers;
+        for (int generation = 0; generation < (backend.answersChange ? 2 : 1); ++generation)
+            answers.append(ScriptedResponse::json(printingsAnswer(displayId, generation)));
+        for (ScriptedResponse &answer : answers)
+            answer.delay = backend.delay;
+        ScriptedResponse listed =
+            ScriptedResponse::json(printingsAnswer(displayId, 0, burstTicketId));
+        listed.delay = backend.delay;
+        const bool burstDisplay = burst && displayId == burstDisplayId;
+        server.setRoute(printingsPath(displayId),
+                        [answers, listed, burst, burstDisplay,
+                         turn = 0](const RecordedRequest &) mutable -> ScriptedResponse {
+                            const int poll = turn++;
+                            if (burst)
+                                ++burst->pollsSeen;
+                            if (!burstDisplay || poll + 1 < burstListedFromPoll)
+                                return answers[poll % answers.size()];
+                            if (burst->pollsSeenWhenListed < 0) {
+                                burst->pollsSeenWhenListed = burst->pollsSeen;
+                                burst->sinceListed.start();
+                            }
+                            return listed;
+                        });
+        for (int i = 0; i < toPrintPerDisplay; ++i)
+            server.setRoute(ticketPath(toPrintId(displayId, i)),
+                            ScriptedResponse::withBody(ticketBody, "application/pdf"));
     }
+    if (!burst)
+        return;
+    server.setRoute(ticketPath(burstTicketId), [burst](const RecordedRequest &) {
+        if (burst->pollsSeenWhenTicketAsked < 0) {
+            burst->pollsSeenWhenTicketAsked = burst->pollsSeen;
+            // Less the answer's delay: the list is sent that long after its request came.
+            burst->ticketAskedAfterMs = burst->sinceListed.elapsed() - slowAnswer.count();
+        }
+        return ScriptedResponse::withBody(ticketBody, "application/pdf");
+    });
 }
-
-// What the event loop of the GUI thread did, from events handed to it by the application.
-struct EventLoopMeter
-{
-    qint64 busyCpuNs = 0;
-    // The heaviest single event: the most CPU time the GUI thread spent on one.
-    qint64 heaviestEventCpuNs = 0;
-    QByteArray heaviestEventReceiver;
-    QEvent::Type heaviestEventType = QEvent::None;
-
-    // The receiver's parent, when it has one, tells whose timer or reply it was.
-    void record(const char *receiverClass, const char *parentClass, QEvent::Type type, qint64 cpuNs)
-    {
-        busyCpuNs += cpuNs;
-        if (cpuNs <= heaviestEventCpuNs)
-            return;
-        heaviestEventCpuNs = cpuNs;
-        heaviestEventReceiver = receiverClass;
-        if (parentClass)
-            heaviestEventReceiver += QByteArray(" (child of ") + parentClass + ')';
-        heaviestEventType = type;
-    }
-};
-
-// Times every event the GUI thread handles, outermost only (an event sent from inside another
-// is part of it). The heartbeat's own events are left out of the busy time.
-class MeteredApplication : public QGuiApplication
-{
-public:
-    using QGuiApplication::QGuiApplication;
-
-    void setMeter(EventLoopMeter *meter, const QObject *heartbeat)
-    {
-        m_meter = meter;
-        m_heartbeat = heartbeat;
-    }
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (!m_meter || m_depth > 0 || QThread::currentThread() != thread())
-            return QGuiApplication::notify(receiver, event);
-        // Read before the event is handled: a deferred delete takes the receiver with it.
-        const bool isHeartbeat = receiver == m_heartbeat;
-        const char *receiverClass = receiver->metaObject()->className();
-        const char *parentClass =
-            receiver->parent() ? receiver->parent()->metaObject()->className() : nullptr;
-        const QEvent::Type type = event->type();
-        ++m_depth;
-        const qint64 cpuStart = threadCpuNs();
-        const bool handled = QGuiApplication::notify(receiver, event);
-        const qint64 cpu = threadCpuNs() - cpuStart;
-        --m_depth;
-        if (!isHeartbeat)
-            m_meter->record(receiverClass, parentClass, type, cpu);
-        return handled;
-    }
-
-private:
-    EventLoopMeter *m_meter = nullptr;
-    const QObject *m_heartbeat = nullptr;
-    int m_depth = 0;
-};
-
-// How long the calling thread has waited for a core, from the scheduler's statistics (the second
-// field of its schedstat); 0 where the kernel does not keep them.
-class RunQueueWait
-{
-public:
-    RunQueueWait()
-        : m_file(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC))
-    {}
-    ~RunQueueWait()
-    {
-        if (m_file >= 0)
-            ::close(m_file);
-    }
-    RunQueueWait(const RunQueueWait &) = delete;
-    RunQueueWait &operator=(const RunQueueWait &) = delete;
-
-    [[nodiscard]] qint64 totalNs() const
-    {
-        char text[128] = {};
-        if (m_file < 0 || ::pread(m_file, text, sizeof text - 1, 0) <= 0)
-            return 0;
-        char *end = nullptr;
-        std::strtoll(text, &end, 10);
-        return std::strtoll(end, nullptr, 10);
-    }
-
-private:
-    int m_file;
-};
-
-// A 1 ms timer on the GUI thread: the gap between two of its ticks, less the millisecond, is
-// how long the event loop was kept from turning. Over the same gap, the thread's CPU time is the
-// work that kept it, and its time in the run queue is the wait for a core that other threads
-// and programs caused.
-class Heartbeat
-{
-public:
-    Heartbeat()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1ms);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { beat(); });
-    }
-
-    [[nodiscard]] const QTimer *timer() const { return &m_timer; }
-
-    void start()
-    {
-        m_lastCpuNs = threadCpuNs();
-        m_lastWaitNs = m_runQueueWait.totalNs();
-        m_sinceLastBeat.start();
-        m_timer.start();
-    }
-    void stop() { m_timer.stop(); }
-
-    [[nodiscard]] double maxStallMs() const { return double(m_maxStallNs) / 1e6; }
-    // Of the longest stall, the thread's CPU time and the time it spent waiting for a core.
-    [[nodiscard]] double maxStallCpuMs() const { return double(m_maxStallCpuNs) / 1e6; }
-    [[nodiscard]] double maxStallWaitMs() const { return double(m_maxStallWaitNs) / 1e6; }
-    // The most CPU time spent between two ticks: the longest stall the thread's own work
-    // causes, on a core of its own.
-    [[nodiscard]] double maxWorkMs() const { return double(m_maxWorkNs) / 1e6; }
-    [[nodiscard]] int stallsOver(double ms) const
-    {
-        return int(std::count_if(m_stallsNs.cbegin(), m_stallsNs.cend(),
-                                 [ms](qint64 stall) { return double(stall) / 1e6 > ms; }));
-    }
-
-private:
-    void beat()
-    {
-        const qint64 stall = m_sinceLastBeat.nsecsElapsed() - 1'000'000;
-        m_sinceLastBeat.start();
-        const qint64 cpu = threadCpuNs();
-        const qint64 wait = m_runQueueWait.totalNs();
-        if (stall > m_maxStallNs) {
-            m_maxStallNs = stall;
-            m_maxStallCpuNs = cpu - m_lastCpuNs;
-            m_maxStallWaitNs = wait - m_lastWaitNs;
-        }
-        m_maxWorkNs = std::max(m_maxWorkNs, cpu - m_lastCpuNs);
-        m_lastCpuNs = cpu;
-        m_lastWaitNs = wait;
-        if (double(stall) / 1e6 > frameMs / 2)
-            m_stallsNs.push_back(stall);
-    }
-
-    QTimer m_timer;
-    RunQueueWait m_runQueueWait;
-    QElapsedTimer m_sinceLastBeat;
-    qint64 m_lastCpuNs = 0;
-    qint64 m_lastWaitNs = 0;
-    qint64 m_maxStallNs = 0;
-    qint64 m_maxStallCpuNs = 0;
-    qint64 m_maxStallWaitNs = 0;
-    qint64 m_maxWorkNs = 0;
-    std::vector<qint64> m_stallsNs;
-};
 
 class NoNavigation final : public ScreenNavigator
 {
@@ -306,13 +203,73 @@ public:
     void showHomePage() override {}
 };
 
+// A display's polls as the program made them before answers were read on a worker: every
+// answer decoded on the GUI thread and every list handed to the table, changed or not. Kept
+// here as the reference the program's own path is measured against.
+class ReadingOnGuiThread : public QObject
+{
+public:
+    ReadingOnGuiThread(qint64 displayId, const BackendApi &backend, LoadingIndicator &overlay,
+                       PrintDispatcher &dispatcher, std::function<void()> published)
+        : m_displayId(displayId)
+        , m_backend(backend)
+        , m_overlay(overlay)
+        , m_dispatcher(dispatcher)
+        , m_published(std::move(published))
+    {
+        m_dispatcher.setDisplayPrinter(displayId, printer.url);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+    }
+
+    void start(std::chrono::milliseconds interval) { m_timer.start(interval); }
+    [[nodiscard]] const PrintingRowListModel &table() const { return m_table; }
+    [[nodiscard]] qint64 displayId() const { return m_displayId; }
+
+private:
+    QCoro::Task<> tick()
+    {
+        QPointer<ReadingOnGuiThread> self(this);
+        LoadingIndicator &overlay = m_overlay;
+        overlay.showLoading();
+        auto asking = m_backend.printingsOfDisplay(m_displayId);
+        const Result<HttpAnswer> answer = co_await std::move(asking);
+        QList<PrintingRow> rows;
+        if (answer && answer->status == 200) {
+            Result<QList<PrintingRow>> decoded = BackendApi::decodePrintings(*answer);
+            if (decoded)
+                rows = std::move(decoded).value();
+        }
+        overlay.dismiss();
+        if (!self)
+            co_return;
+        m_table.setRows(rows);
+        for (const PrintingRow &row : rows) {
+            if (row.status == u"to_print"_s)
+                m_dispatcher.requestAutomatic(m_displayId, row);
+        }
+        m_published();
+    }
+
+    const qint64 m_displayId;
+    const BackendApi &m_backend;
+    LoadingIndicator &m_overlay;
+    PrintDispatcher &m_dispatcher;
+    std::function<void()> m_published;
+    PrintingRowListModel m_table;
+    QTimer m_timer;
+};
+
+// Where a display's answers are read.
+enum class Reading { InTheProgram, OnGuiThread };
+
 // The program's side of a displays screen: the services every page shares, then one poller
-// and one page per display.
+// and one page per display (or the reference reading of each display).
 class DisplaysScreen
 {
 public:
-    explicit DisplaysScreen(const EndpointSettings &endpoints)
-        : m_logger(LogRecordFormatter(false), std::vector<std::shared_ptr<LogOutput>>{m_logLines})
+    DisplaysScreen(const EndpointSettings &endpoints, int displays)
+        : m_displays(displays)
+        , m_logger(LogRecordFormatter(false), std::vector<std::shared_ptr<LogOutput>>{m_logLines})
         , m_backend(std::make_unique<BackendApi>(*m_client, endpoints))
         , m_dispatcher(std::make_unique<PrintDispatcher>(*m_backend, m_printing))
     {
@@ -326,6 +283,7 @@ public:
     {
         m_pages.clear();
         m_pollers.clear();
+        m_references.clear();
         m_dispatcher.reset();
         m_backend.reset();
         m_client.reset();
@@ -336,10 +294,16 @@ public:
     }
 
     // Every display remembers the printer, so each page selects it as it starts.
-    void open(std::chrono::milliseconds interval)
+    void open(std::chrono::milliseconds interval, Reading reading = Reading::InTheProgram)
     {
-        for (int d = 0; d < displayCount; ++d) {
+        for (int d = 0; d < m_displays; ++d) {
             const qint64 displayId = firstDisplayId + d;
+            if (reading == Reading::OnGuiThread) {
+                m_references.push_back(std::make_unique<ReadingOnGuiThread>(
+                    displayId, *m_backend, m_overlay, *m_dispatcher, [this] { onPublished(); }));
+                m_references.back()->start(interval);
+                continue;
+            }
             QCoro::waitFor(
                 m_preferences.writeString(DisplayPageState::printerKey(displayId), printer.url));
             auto poller = std::make_unique<PollerService>(displayId, *m_backend, m_overlay);
@@ -350,6 +314,8 @@ public:
                               m_printing, m_navigation, *m_dispatcher}));
             // After the page's own connection: a list counts once its page has taken it in.
             QObject::connect(poller.get(), &PollerService::rowsChanged, [this] { onPublished(); });
+            QObject::connect(poller.get(), &PollerService::pollAnswered, [this] { ++m_answered; });
+            QObject::connect(poller.get(), &PollerService::pollFailed, [this] { ++m_failed; });
             m_pollers.push_back(std::move(poller));
         }
     }
@@ -357,7 +323,7 @@ public:
     // Runs the event loop until every page has shown count more lists; false on a time-out.
     bool waitForCycles(int count)
     {
-        m_target = m_published + qint64(count) * displayCount;
+        m_target = m_published + qint64(count) * m_displays;
         QEventLoop loop;
         m_waiting = &loop;
         QTimer::singleShot(10s * count, &loop, &QEventLoop::quit);
@@ -377,10 +343,25 @@ public:
                 return u"display %1 shows %2 rows"_s.arg(page->displayId())
                     .arg(page->rows()->rowCount());
         }
+        for (const auto &reference : m_references) {
+            if (reference->table().rowCount() != rowsPerDisplay)
+                return u"display %1 shows %2 rows"_s.arg(reference->displayId())
+                    .arg(reference->table().rowCount());
+        }
         const qsizetype jobs = m_printing.receivedJobs().size();
-        if (jobs != qsizetype(displayCount) * toPrintPerDisplay)
+        if (jobs != qsizetype(m_displays) * toPrintPerDisplay)
             return u"%1 tickets printed"_s.arg(jobs);
         return std::nullopt;
+    }
+
+    [[nodiscard]] const QStringList logLines() const { return m_logLines->logLines(); }
+    [[nodiscard]] qint64 answered() const { return m_answered; }
+    [[nodiscard]] qint64 failed() const { return m_failed; }
+    [[nodiscard]] const HttpClient &client() const { return *m_client; }
+    [[nodiscard]] const MemoryPrintingService &printing() const { return m_printing; }
+    [[nodiscard]] PollerService &poller(qint64 displayId) const
+    {
+        return *m_pollers.at(std::size_t(displayId - firstDisplayId));
     }
 
 private:
@@ -391,6 +372,7 @@ private:
             m_waiting->quit();
     }
 
+    const int m_displays;
     std::shared_ptr<MemoryLogOutput> m_logLines = std::make_shared<MemoryLogOutput>();
     Logger m_logger;
     MyAppState m_appState;
@@ -404,25 +386,47 @@ private:
     std::unique_ptr<PrintDispatcher> m_dispatcher;
     std::vector<std::unique_ptr<PollerService>> m_pollers;
     std::vector<std::unique_ptr<DisplayPageState>> m_pages;
+    std::vector<std::unique_ptr<ReadingOnGuiThread>> m_references;
     qint64 m_published = 0;
+    qint64 m_answered = 0;
+    qint64 m_failed = 0;
     qint64 m_target = 0;
     QEventLoop *m_waiting = nullptr;
 };
 
-void pollFiftyDisplays(benchmark::State &state)
+void reportStalls(benchmark::State &state, const Heartbeat &heartbeat, const EventLoopMeter &meter)
+{
+    state.counters["max_stall_ms"] = heartbeat.maxStallMs();
+    state.counters["max_stall_cpu_ms"] = heartbeat.maxStallCpuMs();
+    state.counters["max_stall_wait_ms"] = heartbeat.maxStallWaitMs();
+    state.counters["max_work_ms"] = heartbeat.maxWorkMs();
+    state.counters["stalls_16ms"] = heartbeat.stallsOver(frameMs);
+    state.counters["heaviest_event_ms"] = double(meter.heaviestEventCpuNs) / 1e6;
+    // Which event it was, for the reader who wants to know what to make faster.
+    qInfo("heaviest event: %s to a %s, %.2f ms of CPU",
+          QMetaEnum::fromType<QEvent::Type>().valueToKey(meter.heaviestEventType),
+          meter.heaviestEventReceiver.constData(), double(meter.heaviestEventCpuNs) / 1e6);
+}
+
+// Fifty displays polled at the period given, warmed up until every ticket has printed; each
+// iteration is one cycle (every display has shown one more list).
+void measureFiftyDisplays(benchmark::State &state, const Backend &backend, Reading reading,
+                          std::chrono::milliseconds period)
 {
     if (!TestCertificates::instance().isValid()) {
         state.SkipWithError(qPrintable(TestCertificates::instance().error()));
         return;
     }
-    ThreadedHttpsServer server(TestCertificates::instance().trustedServer(), &routeDisplays);
+    ThreadedHttpsServer server(
+        TestCertificates::instance().trustedServer(),
+        [&backend](TestHttpsServer &s) { routeDisplays(s, backend, nullptr); });
     if (!server.isListening()) {
         state.SkipWithError("the backend does not listen");
         return;
     }
     auto *app = static_cast<MeteredApplication *>(QCoreApplication::instance());
-    DisplaysScreen screen(server.endpoints());
-    screen.open(std::chrono::milliseconds(state.range(0)));
+    DisplaysScreen screen(server.endpoints(), backend.displays);
+    screen.open(period, reading);
     // The warm-up ends once every ticket has been printed, so the cycles measured are polls
     // alone.
     for (int cycle = 0; cycle < maxWarmUpCycles && (cycle < minWarmUpCycles || screen.fault());
@@ -443,29 +447,115 @@ void pollFiftyDisplays(benchmark::State &state)
     heartbeat.start();
     QElapsedTimer wall;
     wall.start();
+    qint64 busyNs = 0;
     for (auto _ : state) {
         const qint64 busyBefore = meter.busyCpuNs;
         if (!screen.waitForCycles(1)) {
             state.SkipWithError("the pages did not keep polling");
             break;
         }
+        busyNs += meter.busyCpuNs - busyBefore;
         state.SetIterationTime(double(meter.busyCpuNs - busyBefore) / 1e9);
     }
     const double cycleMs = double(wall.nsecsElapsed()) / 1e6 / double(state.iterations());
     heartbeat.stop();
     app->setMeter(nullptr, nullptr);
 
-    state.counters["max_stall_ms"] = heartbeat.maxStallMs();
-    state.counters["max_stall_cpu_ms"] = heartbeat.maxStallCpuMs();
-    state.counters["max_stall_wait_ms"] = heartbeat.maxStallWaitMs();
-    state.counters["max_work_ms"] = heartbeat.maxWorkMs();
-    state.counters["stalls_16ms"] = heartbeat.stallsOver(frameMs);
-    state.counters["heaviest_event_ms"] = double(meter.heaviestEventCpuNs) / 1e6;
+    reportStalls(state, heartbeat, meter);
     state.counters["cycle_ms"] = cycleMs;
-    // Which event it was, for the reader who wants to know what to make faster.
-    qInfo("heaviest event: %s to a %s, %.2f ms of CPU",
-          QMetaEnum::fromType<QEvent::Type>().valueToKey(meter.heaviestEventType),
-          meter.heaviestEventReceiver.constData(), double(meter.heaviestEventCpuNs) / 1e6);
+    state.counters["gui_cpu_per_poll_ms"] =
+        double(busyNs) / 1e6 / double(state.iterations()) / double(backend.displays);
+}
+
+void pollFiftyDisplays(benchmark::State &state)
+{
+    measureFiftyDisplays(state, Backend{}, Reading::InTheProgram,
+                         std::chrono::milliseconds(state.range(0)));
+}
+
+// The GUI thread's CPU time per poll, whole (the request, the reply's delivery, the reading
+// and the table): answers that change at every poll or never, read by the program or, for
+// reference, on the GUI thread as before.
+void guiCpuPerPoll(benchmark::State &state)
+{
+    Backend backend;
+    backend.answersChange = state.range(0) != 0;
+    const Reading reading = state.range(1) != 0 ? Reading::InTheProgram : Reading::OnGuiThread;
+    measureFiftyDisplays(state, backend, reading, 200ms);
+}
+
+// Two hundred displays against a backend that takes a second over every poll, for 300 periods
+// of 200 ms standing in for 10 s. Six connections answer at most six polls a second, far fewer
+// than are asked for: the queue holds the rest, a display's next poll replaces its waiting one,
+// and nothing may time out. Mid-run one display's list gains a ticket, whose download must go
+// before the polls waiting at that moment.
+void pollTwoHundredDisplaysSlowBackend(benchmark::State &state)
+{
+    if (!TestCertificates::instance().isValid()) {
+        state.SkipWithError(qPrintable(TestCertificates::instance().error()));
+        return;
+    }
+    Backend backend;
+    backend.displays = twoHundredDisplays;
+    backend.answersChange = true;
+    backend.delay = slowAnswer;
+    BurstRecord burst;
+    ThreadedHttpsServer server(TestCertificates::instance().trustedServer(),
+                               [&](TestHttpsServer &s) { routeDisplays(s, backend, &burst); });
+    if (!server.isListening()) {
+        state.SkipWithError("the backend does not listen");
+        return;
+    }
+    const auto period = std::chrono::milliseconds(state.range(0));
+    auto *app = static_cast<MeteredApplication *>(QCoreApplication::instance());
+    DisplaysScreen screen(server.endpoints(), backend.displays);
+    int waitingWhenListed = -1;
+    for (auto _ : state) {
+        screen.open(period);
+        QObject::connect(&screen.poller(burstDisplayId), &PollerService::rowsChanged, [&] {
+            const auto rows = screen.poller(burstDisplayId).rows();
+            const bool listed = std::any_of(rows.cbegin(), rows.cend(), [](const PrintingRow &r) {
+                return r.id == burstTicketId;
+            });
+            if (listed && waitingWhenListed < 0)
+                waitingWhenListed = screen.client().queue().waitingCount();
+        });
+        EventLoopMeter meter;
+        Heartbeat heartbeat;
+        app->setMeter(&meter, heartbeat.timer());
+        heartbeat.start();
+        QEventLoop loop;
+        QTimer::singleShot(period * slowRunPeriods, &loop, &QEventLoop::quit);
+        loop.exec();
+        heartbeat.stop();
+        app->setMeter(nullptr, nullptr);
+        state.SetIterationTime(double(meter.busyCpuNs) / 1e9 / slowRunPeriods);
+        reportStalls(state, heartbeat, meter);
+    }
+    const QStringList lines = screen.logLines();
+    state.counters["timed_out"] =
+        double(std::count_if(lines.cbegin(), lines.cend(),
+                             [](const QString &line) { return line.contains(u"timed out"_s); }));
+    state.counters["errors_logged"] = double(lines.size());
+    state.counters["polls_answered"] = double(screen.answered());
+    state.counters["polls_failed"] = double(screen.failed());
+    BurstRecord seen;
+    server.run([&](TestHttpsServer &s) {
+        seen.pollsSeen = burst.pollsSeen;
+        seen.pollsSeenWhenListed = burst.pollsSeenWhenListed;
+        seen.pollsSeenWhenTicketAsked = burst.pollsSeenWhenTicketAsked;
+        seen.ticketAskedAfterMs = burst.ticketAskedAfterMs;
+        Q_UNUSED(s);
+    });
+    state.counters["polls_sent"] = double(seen.pollsSeen);
+    state.counters["waiting_when_listed"] = double(waitingWhenListed);
+    state.counters["polls_before_ticket"] =
+        seen.pollsSeenWhenTicketAsked < 0
+            ? -1.0
+            : double(seen.pollsSeenWhenTicketAsked - seen.pollsSeenWhenListed);
+    state.counters["ticket_wait_ms"] = double(seen.ticketAskedAfterMs);
+    for (const QString &line : lines.mid(0, 5))
+        qInfo("logged: %s", qPrintable(line));
 }
 
 } // namespace
@@ -479,6 +569,26 @@ BENCHMARK(pollFiftyDisplays)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(measuredCycles);
+
+// changed: 1 when every answer differs from the one before; program: 1 for the program's
+// reading, 0 for the reference reading on the GUI thread.
+BENCHMARK(guiCpuPerPoll)
+    ->ArgNames({"changed", "program"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(measuredCycles);
+
+// One run of 300 periods; Time is the GUI thread's CPU time per period.
+BENCHMARK(pollTwoHundredDisplaysSlowBackend)
+    ->ArgName("period_ms")
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 int main(int argc, char **argv)
 {

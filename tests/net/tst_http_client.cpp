@@ -1,5 +1,6 @@
 #include "net/endpoint_settings.h"
 #include "net/http_client.h"
+#include "net/request_queue.h"
 
 #include "task_wait.h"
 #include "test_https_server.h"
@@ -23,7 +24,11 @@ namespace {
 // A body limit that no answer of the tests that are not about it comes near.
 constexpr qint64 roomy = 1024 * 1024;
 
+constexpr int connectionsPerHost = RequestQueue::maximumInFlightPerHost;
+
 } // namespace
+
+Q_DECLARE_METATYPE(RequestPriority)
 
 class TestHttpClient : public QObject
 {
@@ -39,6 +44,24 @@ private:
                            qint64 bodyLimit = roomy)
     {
         return waitForTask(m_client->get(m_server->url(path, host), bodyLimit));
+    }
+
+    // Takes the outcome of a request, whenever it comes, into a list.
+    void collect(QCoro::Task<Result<HttpAnswer>> task, QList<Result<HttpAnswer>> &outcomes)
+    {
+        std::move(task).then(
+            [&outcomes](const Result<HttpAnswer> &outcome) { outcomes.append(outcome); });
+    }
+
+    // Asks for as many requests as the host runs at once, held by the server until released.
+    void occupyEveryConnection(QList<Result<HttpAnswer>> &outcomes)
+    {
+        ScriptedResponse held = ScriptedResponse::withBody("busy", "text/plain");
+        held.holdUntilReleased = true;
+        m_server->setRoute("/busy", held);
+        for (int i = 0; i < connectionsPerHost; ++i)
+            collect(m_client->get(m_server->url(u"/busy"_s), roomy), outcomes);
+        QTRY_COMPARE(m_server->heldCount(), connectionsPerHost);
     }
 
 private Q_SLOTS:
@@ -459,6 +482,139 @@ private Q_SLOTS:
         const auto next = get(u"/a"_s);
         QVERIFY(next.isOk());
         QCOMPARE(next->body, "a"_ba);
+    }
+
+    // The queue never hands the network more than it runs at once: the rest waits with us,
+    // where a ticket overtakes the polls asked for before it.
+    void ticketGoesBeforeThePollsWaitingAhead()
+    {
+        // Of the requests that fill the connections, the first frees its own after a moment,
+        // the others only when released: the request that takes the one free connection is
+        // the one the queue put first.
+        int busySeen = 0;
+        m_server->setRoute("/busy", [&busySeen](const RecordedRequest &) {
+            ScriptedResponse busy = ScriptedResponse::withBody("busy", "text/plain");
+            if (busySeen++ == 0)
+                busy.delay = 300ms;
+            else
+                busy.holdUntilReleased = true;
+            return busy;
+        });
+        for (const QByteArray &path : {"/poll1"_ba, "/poll2"_ba, "/poll3"_ba, "/ticket"_ba})
+            m_server->setRoute(path, ScriptedResponse::withBody(path, "text/plain"));
+        QList<Result<HttpAnswer>> outcomes;
+        for (int i = 0; i < connectionsPerHost; ++i)
+            collect(m_client->get(m_server->url(u"/busy"_s), roomy), outcomes);
+        for (const QString &poll : {u"/poll1"_s, u"/poll2"_s, u"/poll3"_s})
+            collect(m_client->get(m_server->url(poll), roomy, {}, RequestPriority::Poll), outcomes);
+        collect(m_client->get(m_server->url(u"/ticket"_s), roomy, {}, RequestPriority::Ticket),
+                outcomes);
+        QCOMPARE(m_client->queue().waitingCount(), 4);
+
+        QTRY_COMPARE(m_server->requests().size(), connectionsPerHost + 4);
+        QCOMPARE(m_server->requests().at(connectionsPerHost).path(), "/ticket"_ba);
+        QCOMPARE(m_server->requests().at(connectionsPerHost + 1).path(), "/poll1"_ba);
+        QCOMPARE(m_server->requests().at(connectionsPerHost + 3).path(), "/poll3"_ba);
+        m_server->releaseHeld();
+        QTRY_COMPARE(outcomes.size(), connectionsPerHost + 4);
+        for (const auto &outcome : std::as_const(outcomes))
+            QVERIFY2(outcome.isOk(),
+                     qPrintable(outcome ? QString() : outcome.failure().description()));
+        QCOMPARE(m_client->queue().inFlightCount(HttpClient::hostOf(m_server->url(u"/"_s))), 0);
+    }
+
+    // Time spent waiting for a connection is not the server's: the requests of the second
+    // wave wait for the first wave's answers, longer in all than the limit, and are answered
+    // within it once they go out.
+    void timeLimitStartsWhenTheRequestGoesOut()
+    {
+        ScriptedResponse slow = ScriptedResponse::withBody("slow", "text/plain");
+        slow.delay = 1500ms;
+        m_server->setRoute("/slow", slow);
+        m_client->setTimeLimit(2s);
+        QList<Result<HttpAnswer>> outcomes;
+        QList<qint64> answeredAfter;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        for (int i = 0; i < 2 * connectionsPerHost; ++i) {
+            m_client->get(m_server->url(u"/slow"_s), roomy)
+                .then([&](const Result<HttpAnswer> &outcome) {
+                    outcomes.append(outcome);
+                    answeredAfter.append(elapsed.elapsed());
+                });
+        }
+
+        QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 2 * connectionsPerHost, 15000);
+        for (const auto &outcome : std::as_const(outcomes))
+            QVERIFY2(outcome.isOk(),
+                     qPrintable(outcome ? QString() : outcome.failure().description()));
+        QCOMPARE(m_server->requests().size(), 2 * connectionsPerHost);
+        // The last were asked for more than the limit before their answer came.
+        QCOMPARE_GE(answeredAfter.last(), 3000);
+    }
+
+    // A poll asked for again while the same poll still waits is answered by the waiting one
+    // and goes out once; other requests are never merged.
+    void waitingPollIsNotSentTwice_data()
+    {
+        QTest::addColumn<RequestPriority>("priority");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("poll") << RequestPriority::Poll << 1;
+        QTest::newRow("sign-in or update check") << RequestPriority::Interactive << 2;
+        QTest::newRow("ticket") << RequestPriority::Ticket << 2;
+    }
+
+    void waitingPollIsNotSentTwice()
+    {
+        QFETCH(RequestPriority, priority);
+        QFETCH(int, sent);
+        m_server->setRoute("/poll", ScriptedResponse::withBody("rows", "text/plain"));
+        m_server->setRoute("/other", ScriptedResponse::withBody("other", "text/plain"));
+        QList<Result<HttpAnswer>> busy;
+        occupyEveryConnection(busy);
+        std::optional<Result<HttpAnswer>> first;
+        std::optional<Result<HttpAnswer>> other;
+        std::optional<Result<HttpAnswer>> again;
+        const auto into = [](std::optional<Result<HttpAnswer>> &slot) {
+            return [&slot](const Result<HttpAnswer> &outcome) { slot = outcome; };
+        };
+        m_client->get(m_server->url(u"/poll"_s), roomy, {}, priority).then(into(first));
+        // Another poll of the same host is a request of its own.
+        m_client->get(m_server->url(u"/other"_s), roomy, {}, priority).then(into(other));
+        m_client->get(m_server->url(u"/poll"_s), roomy, {}, priority).then(into(again));
+        QCOMPARE(m_client->queue().waitingCount(), sent + 1);
+
+        m_server->releaseHeld();
+        QTRY_VERIFY(first && other && again);
+
+        QVERIFY(first->isOk() && other->isOk() && again->isOk());
+        QCOMPARE((*first)->body, "rows"_ba);
+        QCOMPARE((*other)->body, "other"_ba);
+        QCOMPARE((*again)->body, "rows"_ba);
+        int polls = 0;
+        for (const RecordedRequest &request : m_server->requests())
+            polls += request.path() == "/poll" ? 1 : 0;
+        QCOMPARE(polls, sent);
+    }
+
+    // A request still waiting for a connection when the client goes away ends as cancelled.
+    void clientDestroyedWhileRequestsWait()
+    {
+        QList<Result<HttpAnswer>> busy;
+        occupyEveryConnection(busy);
+        QList<Result<HttpAnswer>> outcomes;
+        collect(m_client->get(m_server->url(u"/busy"_s), roomy, {}, RequestPriority::Ticket),
+                outcomes);
+        QCOMPARE(m_client->queue().waitingCount(), 1);
+
+        m_client.reset();
+
+        QTRY_COMPARE(outcomes.size(), 1);
+        QVERIFY(!outcomes.constFirst().isOk());
+        QCOMPARE(outcomes.constFirst().failure(),
+                 RequestFailure::connectionFailure(u"request cancelled"_s));
+        QTRY_COMPARE(busy.size(), connectionsPerHost);
+        QCOMPARE(m_server->requests().size(), connectionsPerHost);
     }
 
     // A caller waiting when the client goes away still gets an outcome, and nothing dangles.

@@ -400,6 +400,122 @@ private Q_SLOTS:
         QVERIFY(overlayHidden());
     }
 
+    // An answer with the bytes of the one before is not read again: the rows stay the very
+    // list the poller had (a reading would have built a new one), and the poll still counts as
+    // answered. Other bytes are read, even when they come to the same rows.
+    void unchangedAnswerIsNotReadAgain_data()
+    {
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("same bytes") << rowsJson({4, 5}) << false;
+        QTest::newRow("same rows, other bytes") << rowsJson({4, 5}) + ' ' << true;
+    }
+
+    void unchangedAnswerIsNotReadAgain()
+    {
+        QFETCH(QByteArray, second);
+        QFETCH(bool, read);
+        QList<ScriptedResponse> answers{ScriptedResponse::json(rowsJson({4, 5})),
+                                        ScriptedResponse::json(second)};
+        m_server->setRoute(printingsPath(displayId),
+                           [&answers](const RecordedRequest &) { return answers.takeFirst(); });
+        const auto poller = makePoller();
+        QSignalSpy changed(poller.get(), &PollerService::rowsChanged);
+        QSignalSpy answered(poller.get(), &PollerService::pollAnswered);
+        QSignalSpy failed(poller.get(), &PollerService::pollFailed);
+        tickOnce(*poller);
+        QTRY_COMPARE(answered.count(), 1);
+        QTRY_VERIFY(overlayHidden());
+        const QList<PrintingRow> first = poller->rows();
+        QCOMPARE(idsOf(first), (QList<qint64>{4, 5}));
+
+        const QDateTime before = QDateTime::currentDateTime();
+        tickOnce(*poller);
+        QTRY_COMPARE(answered.count(), 2);
+
+        QCOMPARE(poller->rows(), first);
+        QCOMPARE(poller->rows().isSharedWith(first), !read);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(failed.count(), 0);
+        const QDateTime at = answered.at(1).at(0).toDateTime();
+        QCOMPARE_GE(at, before);
+        QCOMPARE(at.timeSpec(), Qt::LocalTime);
+        QTRY_VERIFY(overlayHidden());
+        QCOMPARE(m_log->logLines(), QStringList());
+    }
+
+    // Every poll ends in exactly one of the two signals, an unchanged answer with the same
+    // one as the answer before it: an unreadable answer sent twice is logged twice.
+    void everyPollIsAnsweredOrFailed_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<int>("errors");
+        QTest::newRow("a list") << rowsJson({1}) << 200 << true << 0;
+        QTest::newRow("an empty list") << R"({"data":[]})"_ba << 200 << true << 0;
+        QTest::newRow("status 500") << rowsJson({1}) << 500 << false << 0;
+        QTest::newRow("not JSON") << "<html>Bad gateway</html>"_ba << 200 << false << 2;
+        QTest::newRow("a bad row") << R"({"data":[["d"]]})"_ba << 200 << false << 2;
+    }
+
+    void everyPollIsAnsweredOrFailed()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(bool, listed);
+        QFETCH(int, errors);
+        m_server->setRoute(printingsPath(displayId), ScriptedResponse::json(body, status));
+        const auto poller = makePoller();
+        QSignalSpy answered(poller.get(), &PollerService::pollAnswered);
+        QSignalSpy failed(poller.get(), &PollerService::pollFailed);
+        for (int tick = 1; tick <= 2; ++tick) {
+            tickOnce(*poller);
+            QTRY_COMPARE(answered.count() + failed.count(), tick);
+            QTRY_VERIFY(overlayHidden());
+        }
+
+        QCOMPARE(answered.count(), listed ? 2 : 0);
+        QCOMPARE(failed.count(), listed ? 0 : 2);
+        QCOMPARE(errorMessages().size(), errors);
+        if (!listed)
+            QVERIFY(poller->rows().isEmpty());
+    }
+
+    void unreachableBackendFailsThePoll()
+    {
+        m_server.reset();
+        const auto poller = makePoller();
+        QSignalSpy answered(poller.get(), &PollerService::pollAnswered);
+        QSignalSpy failed(poller.get(), &PollerService::pollFailed);
+        tickOnce(*poller);
+        QTRY_COMPARE(failed.count(), 1);
+        QCOMPARE(answered.count(), 0);
+        QCOMPARE(errorMessages().size(), 1);
+    }
+
+    // After an answer that gave no list, the same bytes as the list before it are read again:
+    // the rows were emptied meanwhile.
+    void listAfterAFailureIsReadAgain()
+    {
+        QList<ScriptedResponse> answers{ScriptedResponse::json(rowsJson({8})),
+                                        ScriptedResponse::json(rowsJson({8}), 500),
+                                        ScriptedResponse::json(rowsJson({8}))};
+        m_server->setRoute(printingsPath(displayId),
+                           [&answers](const RecordedRequest &) { return answers.takeFirst(); });
+        const auto poller = makePoller();
+        QSignalSpy changed(poller.get(), &PollerService::rowsChanged);
+        QList<QList<qint64>> seen;
+        connect(poller.get(), &PollerService::rowsChanged, this,
+                [&seen, &poller] { seen.append(idsOf(poller->rows())); });
+        for (int tick = 1; tick <= 3; ++tick) {
+            tickOnce(*poller);
+            QTRY_COMPARE(changed.count(), tick);
+            QTRY_VERIFY(overlayHidden());
+        }
+        QCOMPARE(seen, (QList<QList<qint64>>{{8}, {}, {8}}));
+    }
+
     // A stopped poller still takes the answer of a fetch it had started.
     void stopKeepsTheFetchInFlight()
     {

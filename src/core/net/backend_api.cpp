@@ -86,14 +86,14 @@ QCoro::Task<Result<HttpAnswer>> BackendApi::printingsOfDisplay(qint64 displayId)
 {
     const QUrl url(m_settings.apiBase + u"/displays/"_s + QString::number(displayId) +
                    u"/manage_printing"_s);
-    return m_client.get(url, jsonAnswerLimit, jsonHeaders);
+    return m_client.get(url, jsonAnswerLimit, jsonHeaders, RequestPriority::Poll);
 }
 
 QCoro::Task<Result<HttpAnswer>> BackendApi::ticketPdf(qint64 printingId) const
 {
     const QUrl url(m_settings.adminBase + u"/printings/"_s + QString::number(printingId) +
                    u"/print.pdf"_s);
-    return m_client.get(url, ticketAnswerLimit);
+    return m_client.get(url, ticketAnswerLimit, {}, RequestPriority::Ticket);
 }
 
 QCoro::Task<Result<HttpAnswer>> BackendApi::updateManifest() const

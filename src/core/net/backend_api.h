@@ -18,7 +18,8 @@ class HttpClient;
 
 // The five requests the program makes, and the readers that turn their 200 answers into
 // records. The requests yield the answer whatever its status; callers branch on it. An answer
-// whose body is larger than its request's limit is a format failure.
+// whose body is larger than its request's limit is a format failure. Ticket downloads go to the
+// network before anything else that waits, polls after everything else.
 class BackendApi
 {
 public:

@@ -1,14 +1,13 @@
 #include "net/http_client.h"
 
-#include "net/http_exchange.h"
 #include "net/media_type.h"
+#include "net/queued_request.h"
+#include "net/request_queue.h"
 
 #include <QCoroSignal>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -21,40 +20,76 @@ struct DeleteLater
     void operator()(QObject *object) const { object->deleteLater(); }
 };
 
+QSslConfiguration verifyingConfiguration()
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    // Keeps each connection's TLS session (a TLS 1.3 ticket included) in its configuration, so
+    // that the next connection to the host can offer it.
+    configuration.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
+    return configuration;
+}
+
+// What makes two requests the same request.
+QByteArray identityOf(QByteArrayView method, const QUrl &url, const HttpClient::Headers &headers)
+{
+    QByteArray identity = method.toByteArray() + ' ' + url.toEncoded();
+    for (const auto &[name, value] : headers)
+        identity += '\n' + name.toLower() + ": " + value;
+    return identity;
+}
+
 } // namespace
 
 HttpClient::HttpClient(QObject *parent)
     : QObject(parent)
-    // At most 6 connections per host, the rest queue: a timed-out exchange is aborted to free one.
     , m_manager(new QNetworkAccessManager(this))
-    , m_sslConfiguration(QSslConfiguration::defaultConfiguration())
-{
-    m_sslConfiguration.setPeerVerifyMode(QSslSocket::VerifyPeer);
-}
+    , m_queue(std::make_unique<RequestQueue>())
+    , m_sslConfiguration(verifyingConfiguration())
+{}
 
-HttpClient::~HttpClient() = default;
+HttpClient::~HttpClient()
+{
+    m_queue.reset();
+}
 
 void HttpClient::setExtraCaCertificates(const QList<QSslCertificate> &certificates)
 {
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    QSslConfiguration configuration = verifyingConfiguration();
     if (!certificates.isEmpty()) {
         // Setting an explicit list replaces the system store, so the system CAs go in too.
         configuration.setCaCertificates(QSslConfiguration::systemCaCertificates() + certificates);
     }
     m_sslConfiguration = configuration;
+    // A session proven under other trust is not offered again.
+    m_sessions.clear();
+}
+
+QString HttpClient::hostOf(const QUrl &url)
+{
+    const int defaultPort = url.scheme() == u"https"_s ? 443 : 80;
+    return url.scheme() + u"://"_s + url.host() + u':' + QString::number(url.port(defaultPort));
 }
 
 QCoro::Task<Result<HttpAnswer>> HttpClient::get(const QUrl &url, qint64 bodyLimit,
-                                                const Headers &headers)
+                                                const Headers &headers, RequestPriority priority)
 {
-    return awaitReply(m_manager->get(buildRequest(url, headers)), m_timeLimit, bodyLimit);
+    const QByteArray sameAs =
+        priority == RequestPriority::Poll ? identityOf("GET", url, headers) : QByteArray();
+    // Run by the queue, which goes before the client.
+    Start start = [this, url, headers]() -> QNetworkReply * {
+        return m_manager->get(buildRequest(url, headers));
+    };
+    return enqueue(url, bodyLimit, priority, sameAs, std::move(start));
 }
 
 QCoro::Task<Result<HttpAnswer>> HttpClient::post(const QUrl &url, qint64 bodyLimit,
                                                  const Headers &headers, const QByteArray &body)
 {
-    return awaitReply(m_manager->post(buildRequest(url, headers), body), m_timeLimit, bodyLimit);
+    Start start = [this, url, headers, body]() -> QNetworkReply * {
+        return m_manager->post(buildRequest(url, headers), body);
+    };
+    return enqueue(url, bodyLimit, RequestPriority::Interactive, QByteArray(), std::move(start));
 }
 
 QCoro::Task<Result<HttpAnswer>> HttpClient::postText(const QUrl &url, qint64 bodyLimit,
@@ -68,6 +103,20 @@ QCoro::Task<Result<HttpAnswer>> HttpClient::postText(const QUrl &url, qint64 bod
             value += "; charset=utf-8";
     }
     return post(url, bodyLimit, headers, text.toUtf8());
+}
+
+QCoro::Task<Result<HttpAnswer>> HttpClient::enqueue(const QUrl &url, qint64 bodyLimit,
+                                                    RequestPriority priority, QByteArray sameAs,
+                                                    Start start)
+{
+    // Not owned by the client: the request must outlive it when the client goes first, so
+    // that its waiters still get their failure.
+    std::shared_ptr<QueuedRequest> request(new QueuedRequest(priority, hostOf(url),
+                                                             std::move(sameAs), std::move(start),
+                                                             m_timeLimit, bodyLimit),
+                                           DeleteLater());
+    connect(request.get(), &QueuedRequest::replyStarted, this, &HttpClient::keepSession);
+    return awaitRequest(m_queue->enqueue(std::move(request)));
 }
 
 QNetworkRequest HttpClient::buildRequest(const QUrl &url, const Headers &headers) const
@@ -84,20 +133,30 @@ QNetworkRequest HttpClient::buildRequest(const QUrl &url, const Headers &headers
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(maximumRedirects);
-    request.setSslConfiguration(m_sslConfiguration);
+    QSslConfiguration configuration = m_sslConfiguration;
+    configuration.setSessionTicket(m_sessions.value(hostOf(url)));
+    request.setSslConfiguration(configuration);
     return request;
 }
 
-QCoro::Task<Result<HttpAnswer>>
-HttpClient::awaitReply(QNetworkReply *reply, std::chrono::milliseconds timeLimit, qint64 bodyLimit)
+void HttpClient::keepSession(QNetworkReply *reply)
 {
-    // Not owned by the client: the exchange must outlive it when the client goes first, so
-    // that the caller still gets its failure.
-    const std::unique_ptr<HttpExchange, DeleteLater> exchange(
-        new HttpExchange(reply, timeLimit, bodyLimit));
-    if (!exchange->isSettled())
-        co_await qCoro(exchange.get(), &HttpExchange::settled);
-    co_return exchange->result();
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        // Only a session over which a whole HTTP answer came, from a verified peer; kept under
+        // the host that gave it, which a redirect may have changed.
+        if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+            return;
+        const QByteArray session = reply->sslConfiguration().sessionTicket();
+        if (!session.isEmpty())
+            m_sessions.insert(hostOf(reply->url()), session);
+    });
+}
+
+QCoro::Task<Result<HttpAnswer>> HttpClient::awaitRequest(std::shared_ptr<QueuedRequest> request)
+{
+    if (!request->isSettled())
+        co_await qCoro(request.get(), &QueuedRequest::settled);
+    co_return request->result();
 }
 
 } // namespace quelmora

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "net/http_answer.h"
+#include "net/request_priority.h"
 #include "net/result.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
@@ -12,6 +14,8 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <utility>
 
 class QNetworkAccessManager;
@@ -20,10 +24,16 @@ class QNetworkRequest;
 
 namespace quelmora {
 
+class QueuedRequest;
+class RequestQueue;
+
 // The one place where requests are built and replies are read. Every request gets a total time
 // limit, a limit on the size of its answer's body (the caller's, as only it knows what the
 // answer holds), at most 5 redirects, no cookies, its own connection and verified certificates.
-// Any number of requests may be in flight; each completes on its own.
+// Any number of requests may be asked for; each completes on its own. Per host, the client's
+// own queue hands at most as many to the network as the network stack runs at once, by
+// priority, and the time limit of each starts when it is handed over. TLS sessions are kept per
+// host and offered again, so that the server may skip the full handshake (see m_sessions).
 class HttpClient : public QObject
 {
     Q_OBJECT
@@ -37,7 +47,8 @@ public:
     explicit HttpClient(QObject *parent = nullptr);
     ~HttpClient() override;
 
-    // Limit for the complete answer, measured from the start of each request.
+    // Limit for the complete answer, measured from the moment the request is handed to the
+    // network (time spent waiting in the client's queue does not count).
     void setTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
     [[nodiscard]] std::chrono::milliseconds timeLimit() const { return m_timeLimit; }
 
@@ -46,8 +57,11 @@ public:
 
     // An answer whose body would pass bodyLimit bytes is cut off as soon as it does, and is a
     // format failure.
-    [[nodiscard]] QCoro::Task<Result<HttpAnswer>> get(const QUrl &url, qint64 bodyLimit,
-                                                      const Headers &headers = {});
+    // A poll asked for while the same poll (same URL and headers) still waits in the queue is
+    // answered by the waiting one.
+    [[nodiscard]] QCoro::Task<Result<HttpAnswer>>
+    get(const QUrl &url, qint64 bodyLimit, const Headers &headers = {},
+        RequestPriority priority = RequestPriority::Interactive);
     [[nodiscard]] QCoro::Task<Result<HttpAnswer>>
     post(const QUrl &url, qint64 bodyLimit, const Headers &headers, const QByteArray &body);
     // Posts text encoded in UTF-8. A Content-Type that names no charset gets "; charset=utf-8"
@@ -55,13 +69,32 @@ public:
     [[nodiscard]] QCoro::Task<Result<HttpAnswer>> postText(const QUrl &url, qint64 bodyLimit,
                                                            Headers headers, const QString &text);
 
+    // The queue in front of the network, for those who watch it (tests, benchmarks).
+    [[nodiscard]] const RequestQueue &queue() const { return *m_queue; }
+    // The scheme, host and port of a URL, as the queue and the TLS sessions are kept.
+    [[nodiscard]] static QString hostOf(const QUrl &url);
+
 private:
+    using Start = std::function<QNetworkReply *()>;
+
+    [[nodiscard]] QCoro::Task<Result<HttpAnswer>> enqueue(const QUrl &url, qint64 bodyLimit,
+                                                          RequestPriority priority,
+                                                          QByteArray sameAs, Start start);
     [[nodiscard]] QNetworkRequest buildRequest(const QUrl &url, const Headers &headers) const;
+    void keepSession(QNetworkReply *reply);
     [[nodiscard]] static QCoro::Task<Result<HttpAnswer>>
-    awaitReply(QNetworkReply *reply, std::chrono::milliseconds timeLimit, qint64 bodyLimit);
+    awaitRequest(std::shared_ptr<QueuedRequest> request);
 
     QNetworkAccessManager *m_manager;
+    // Not a child: destroyed in the destructor's body, before the manager, so that a request
+    // that never reached the network ends as cancelled and none is handed to a dying manager.
+    std::unique_ptr<RequestQueue> m_queue;
     QSslConfiguration m_sslConfiguration;
+    // The newest TLS session of each host, offered by its next connection. Memory only. The
+    // network stack keeps one connection object per host while it is in use (and for a while
+    // after), and every connection it opens offers the session of the request that made that
+    // object: a newer session is offered once the stack makes a new object for the host.
+    QHash<QString, QByteArray> m_sessions;
     std::chrono::milliseconds m_timeLimit = defaultTimeLimit;
 };
 

@@ -4,12 +4,33 @@
 #include "net/backend_api.h"
 #include "services/loading_indicator.h"
 
+#include <QCoro/QCoroFuture>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
 namespace quelmora {
+
+namespace {
+
+// One thread reads the answers of every display: a burst of changed answers then takes one
+// core, and the user-interface thread keeps the other.
+struct AnswerReaders
+{
+    AnswerReaders() { pool.setMaxThreadCount(1); }
+    QThreadPool pool;
+};
+
+QThreadPool &answerReaders()
+{
+    static AnswerReaders readers;
+    return readers.pool;
+}
+
+} // namespace
 
 PollerService::PollerService(qint64 displayId, const BackendApi &backend,
                              LoadingIndicator &loadingOverlay, QObject *parent)
@@ -63,30 +84,112 @@ QCoro::Task<QList<PrintingRow>> PollerService::fetchData()
     const qint64 displayId = m_displayId;
 
     loadingOverlay.showLoading();
-    const Result<HttpAnswer> answer = co_await backend.printingsOfDisplay(displayId);
-
-    QList<PrintingRow> rows;
-    if (!answer) {
-        logger->error(u"Connection error: "_s + answer.failure().description());
-    } else if (answer->status == 200) {
-        Result<QList<PrintingRow>> decoded = BackendApi::decodePrintings(*answer);
-        if (decoded)
-            rows = std::move(decoded).value();
-        else
-            logger->error(u"Connection error: "_s + decoded.failure().description());
-    }
+    auto asking = backend.printingsOfDisplay(displayId);
+    Result<HttpAnswer> answer = co_await std::move(asking);
+    auto reading = read(std::move(answer));
+    Outcome outcome = co_await std::move(reading);
+    if (outcome.kind == Outcome::Kind::Failure)
+        logger->error(u"Connection error: "_s + outcome.failure);
     loadingOverlay.dismiss();
-    co_return rows;
+    co_return std::move(outcome.rows);
 }
 
 QCoro::Task<> PollerService::_tick()
 {
+    // As in fetchData: the poller may be gone by the time the answer arrives.
     QPointer<PollerService> self(this);
-    QList<PrintingRow> rows = co_await fetchData();
-    if (!self || self->m_released)
+    LoadingIndicator &loadingOverlay = m_loadingOverlay;
+
+    loadingOverlay.showLoading();
+    auto asking = m_backend.printingsOfDisplay(m_displayId);
+    Result<HttpAnswer> answer = co_await std::move(asking);
+
+    bool unchanged = false;
+    const quint64 arrival = self ? self->arrive(answer, unchanged) : 0;
+    Outcome outcome;
+    if (unchanged) {
+        outcome.kind = Outcome::Kind::Unchanged;
+    } else {
+        auto reading = read(std::move(answer));
+        outcome = co_await std::move(reading);
+    }
+    if (!self || self->m_released) {
+        // A fetch outlives its poller's release and still reports its failure.
+        if (outcome.kind == Outcome::Kind::Failure)
+            logger->error(u"Connection error: "_s + outcome.failure);
+        loadingOverlay.dismiss();
         co_return;
-    m_rows = std::move(rows);
+    }
+    loadingOverlay.dismiss();
+    self->complete(arrival, std::move(outcome));
+}
+
+QCoro::Task<PollerService::Outcome> PollerService::read(Result<HttpAnswer> answer)
+{
+    if (!answer) {
+        Outcome failed;
+        failed.kind = Outcome::Kind::Failure;
+        failed.failure = answer.failure().description();
+        co_return failed;
+    }
+    if (answer->status != 200)
+        co_return Outcome{};
+    const HttpAnswer body = std::move(answer).value();
+    auto decoding = QtConcurrent::run(&answerReaders(), &PollerService::decode, body);
+    co_return co_await std::move(decoding);
+}
+
+PollerService::Outcome PollerService::decode(const HttpAnswer &answer)
+{
+    Result<QList<PrintingRow>> decoded = BackendApi::decodePrintings(answer);
+    Outcome outcome;
+    if (decoded) {
+        outcome.kind = Outcome::Kind::Rows;
+        outcome.rows = std::move(decoded).value();
+    } else {
+        outcome.kind = Outcome::Kind::Failure;
+        outcome.failure = decoded.failure().description();
+    }
+    return outcome;
+}
+
+quint64 PollerService::arrive(const Result<HttpAnswer> &answer, bool &unchanged)
+{
+    const bool listed = answer && answer->status == 200;
+    unchanged = listed && !m_lastBody.isNull() && answer->body == m_lastBody;
+    m_lastBody = listed ? answer->body : QByteArray();
+    return ++m_arrivals;
+}
+
+void PollerService::complete(quint64 arrival, Outcome outcome)
+{
+    m_readAhead.insert(arrival, std::move(outcome));
+    while (!m_readAhead.isEmpty() && m_readAhead.firstKey() == m_nextToApply) {
+        const Outcome next = m_readAhead.take(m_nextToApply++);
+        apply(next);
+        // A listener may have released the poller.
+        if (m_released)
+            return;
+    }
+}
+
+void PollerService::apply(const Outcome &outcome)
+{
+    Outcome::Kind kind = outcome.kind;
+    if (kind == Outcome::Kind::Unchanged) {
+        kind = m_lastKind;
+    } else {
+        m_lastKind = kind;
+        m_lastFailure = outcome.failure;
+        m_rows = outcome.rows;
+    }
+    if (kind == Outcome::Kind::Failure)
+        logger->error(u"Connection error: "_s + m_lastFailure);
     Q_EMIT rowsChanged();
+    if (kind == Outcome::Kind::Rows)
+        Q_EMIT pollAnswered(QDateTime::currentDateTime());
+    else
+        Q_EMIT pollFailed();
 }
 
 } // namespace quelmora

@@ -1,10 +1,16 @@
 #pragma once
 
 #include "models/printing_row.h"
+#include "net/http_answer.h"
+#include "net/result.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QObject>
+#include <QString>
 
 #include <chrono>
 
@@ -18,6 +24,12 @@ class LoadingIndicator;
 // Keeps the printings of one display by asking the backend on every tick of a periodic timer,
 // and announces each replaced list through rowsChanged(). Ticks do not wait for each other: a
 // slow answer may arrive after a newer one and then overwrites it.
+//
+// An answer whose bytes are those of the answer before it is not read again: rowsChanged() is
+// still emitted, but rows() stays the same list (shared, so a listener can tell it was not
+// replaced) and the outcome of that answer stands again. A changed answer is decoded on a worker
+// thread; outcomes are taken in the order the answers arrived, whatever order their decoding ends
+// in.
 class PollerService : public QObject
 {
     Q_OBJECT
@@ -56,14 +68,49 @@ public:
 Q_SIGNALS:
     // rows() has been replaced (possibly by an equal or empty list).
     void rowsChanged();
+    // A poll was answered with a list (changed or not), at the local time given.
+    void pollAnswered(const QDateTime &at);
+    // A poll got no list: the backend could not be reached or did not answer with one.
+    void pollFailed();
 
 private:
+    // What one answer comes to.
+    struct Outcome
+    {
+        enum class Kind {
+            Rows,      // a list, decoded now
+            Unchanged, // the bytes of the answer before: its outcome again
+            NoList,    // a status other than 200: no rows, nothing logged
+            Failure,   // the request or the reading failed: no rows, logged
+        };
+        Kind kind = Kind::NoList;
+        QList<PrintingRow> rows;
+        QString failure;
+    };
+
     QCoro::Task<> _tick();
+    // Reads an answer on a worker thread.
+    [[nodiscard]] static QCoro::Task<Outcome> read(Result<HttpAnswer> answer);
+    [[nodiscard]] static Outcome decode(const HttpAnswer &answer);
+    // The number of an answer that has just arrived; an unchanged one needs no reading.
+    [[nodiscard]] quint64 arrive(const Result<HttpAnswer> &answer, bool &unchanged);
+    // Takes the outcome of that answer once every answer that arrived before has been taken.
+    void complete(quint64 arrival, Outcome outcome);
+    void apply(const Outcome &outcome);
 
     const qint64 m_displayId;
     const BackendApi &m_backend;
     LoadingIndicator &m_loadingOverlay;
     QList<PrintingRow> m_rows;
+    // The bytes of the last 200 answer to arrive; null after any other answer.
+    QByteArray m_lastBody;
+    quint64 m_arrivals = 0;
+    quint64 m_nextToApply = 1;
+    // Outcomes read ahead of an answer that arrived earlier, by arrival.
+    QMap<quint64, Outcome> m_readAhead;
+    // What the last answer taken came to, repeated by an unchanged one.
+    Outcome::Kind m_lastKind = Outcome::Kind::NoList;
+    QString m_lastFailure;
     std::chrono::milliseconds m_pollInterval = defaultPollInterval;
     // A child, so that it goes with the poller; stop() may run inside one of its ticks.
     QTimer *m_timer = nullptr;

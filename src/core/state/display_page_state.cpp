@@ -81,7 +81,12 @@ void DisplayPageState::_onPollerUpdate()
     if (!_poller)
         return;
     const QList<PrintingRow> rows = _poller->rows();
-    m_rows.setRows(rows);
+    // An unchanged answer leaves the table alone; its "to_print" rows are still handed on, so
+    // that a printer chosen since, or a download that failed, is taken up at this poll.
+    if (!rows.isSharedWith(m_polledRows) || rows.isEmpty()) {
+        m_rows.setRows(rows);
+        m_polledRows = rows;
+    }
     for (const PrintingRow &row : rows) {
         if (row.status == statusToPrint)
             _requestHtml(row);

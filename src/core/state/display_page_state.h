@@ -79,6 +79,8 @@ private:
     ScreenContext m_context;
     std::optional<PrinterEntry> m_selectedPrinter;
     PrintingRowListModel m_rows;
+    // The poller's list last shown: an unchanged poll hands over the same list again.
+    QList<PrintingRow> m_polledRows;
     PrinterDropdownState *m_printerDropdown = nullptr;
 };
 

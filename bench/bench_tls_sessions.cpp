@@ -1,0 +1,149 @@
+// The client's CPU time per HTTPS request, one connection each as the program makes them, with
+// a full TLS handshake every time and with the session of the connection before resumed. The
+// server is the TLS status server of the tests (Python's ssl module, that is OpenSSL) on
+// 127.0.0.1, in a process of its own, so
+// the process's CPU time (getrusage: the GUI thread and the network thread) is the client's
+// alone; a Qt server could not resume a session. The server gives no sessions to resume in the
+// first case; fullHandshakesAsBefore is the client as it was before it kept sessions (a plain
+// network access manager with its settings), for reference in the same run.
+//
+// One iteration is one request, from asking to the whole answer. Counters:
+//   cpu_ms_per_request  the process's CPU time (user and system) per request
+//   resumed             the share of requests whose connection resumed a session
+// Run it as
+//   build/bench/bench_tls_sessions --benchmark_repetitions=3
+//   --benchmark_report_aggregates_only=true
+#include "net/endpoint_settings.h"
+#include "net/http_client.h"
+
+#include "task_wait.h"
+#include "test_certificates.h"
+#include "tls_status_server.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+using namespace Qt::StringLiterals;
+using namespace quelmora;
+
+namespace {
+
+constexpr qint64 pageLimit = 1024 * 1024;
+
+qint64 processCpuNs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ns = [](const timeval &t) {
+        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_usec * 1000;
+    };
+    return ns(usage.ru_utime) + ns(usage.ru_stime);
+}
+
+void requestOverANewConnection(benchmark::State &state, TlsStatusServer::Sessions sessions)
+{
+    const TestCertificates &certificates = TestCertificates::instance();
+    if (!certificates.isValid()) {
+        state.SkipWithError(qPrintable(certificates.error()));
+        return;
+    }
+    TlsStatusServer server(certificates.trustedServer(), sessions);
+    if (!server.start()) {
+        state.SkipWithError(qPrintable(server.error()));
+        return;
+    }
+    HttpClient client;
+    client.setExtraCaCertificates({certificates.ca()});
+    const QUrl url = server.url(u"/"_s);
+    // The first request makes the full handshake that later ones may resume.
+    if (!TestSupport::waitForTask(client.get(url, pageLimit)).isOk()) {
+        state.SkipWithError("the server does not answer");
+        return;
+    }
+    qint64 cpuNs = 0;
+    int resumed = 0;
+    for (auto _ : state) {
+        const qint64 before = processCpuNs();
+        const auto answer = TestSupport::waitForTask(client.get(url, pageLimit));
+        cpuNs += processCpuNs() - before;
+        if (!answer.isOk()) {
+            state.SkipWithError(qPrintable(answer.failure().description()));
+            return;
+        }
+        resumed += answer->body == "Reused" ? 1 : 0;
+    }
+    state.counters["cpu_ms_per_request"] = double(cpuNs) / 1e6 / double(state.iterations());
+    state.counters["resumed"] = double(resumed) / double(state.iterations());
+}
+
+// The reference: requests as the client made them before it kept sessions, one shared network
+// stack connection object per host and no session offered, each a full handshake.
+void fullHandshakesAsBefore(benchmark::State &state)
+{
+    const TestCertificates &certificates = TestCertificates::instance();
+    TlsStatusServer server(certificates.trustedServer(), TlsStatusServer::Sessions::NotResumable);
+    if (!certificates.isValid() || !server.start()) {
+        state.SkipWithError("no server");
+        return;
+    }
+    QNetworkAccessManager manager;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    configuration.setCaCertificates(QSslConfiguration::systemCaCertificates() +
+                                    QList<QSslCertificate>{certificates.ca()});
+    QNetworkRequest request(server.url(u"/"_s));
+    request.setRawHeader("Connection", "close");
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setSslConfiguration(configuration);
+    const auto get = [&]() {
+        QNetworkReply *reply = manager.get(request);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        const QByteArray body = reply->readAll();
+        reply->deleteLater();
+        return body;
+    };
+    get();
+    qint64 cpuNs = 0;
+    int resumed = 0;
+    for (auto _ : state) {
+        const qint64 before = processCpuNs();
+        const QByteArray body = get();
+        cpuNs += processCpuNs() - before;
+        resumed += body == "Reused" ? 1 : 0;
+    }
+    state.counters["cpu_ms_per_request"] = double(cpuNs) / 1e6 / double(state.iterations());
+    state.counters["resumed"] = double(resumed) / double(state.iterations());
+}
+
+void fullHandshakes(benchmark::State &state)
+{
+    requestOverANewConnection(state, TlsStatusServer::Sessions::NotResumable);
+}
+
+void resumedSessions(benchmark::State &state)
+{
+    requestOverANewConnection(state, TlsStatusServer::Sessions::Resumable);
+}
+
+} // namespace
+
+BENCHMARK(fullHandshakesAsBefore)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(fullHandshakes)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(resumedSessions)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "net/http_answer.h"
+#include "net/request_priority.h"
+#include "net/result.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QNetworkReply;
+
+namespace quelmora {
+
+// One request from the moment it is asked for until its outcome: first it waits in the queue
+// of its host, then its exchange runs on the network under the time limit, which starts only
+// when the request is handed to the network. It settles exactly once, also when it is
+// cancelled before it got that far.
+class QueuedRequest : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Makes the reply when the request goes to the network.
+    using Start = std::function<QNetworkReply *()>;
+
+    QueuedRequest(RequestPriority priority, QString host, QByteArray sameAs, Start start,
+                  std::chrono::milliseconds timeLimit, qint64 bodyLimit);
+
+    [[nodiscard]] RequestPriority priority() const { return m_priority; }
+    // The scheme, host and port whose connections the request waits for.
+    [[nodiscard]] const QString &host() const { return m_host; }
+    // Requests with the same non-empty text here ask for the same thing (method, URL, headers).
+    [[nodiscard]] const QByteArray &sameAs() const { return m_sameAs; }
+
+    [[nodiscard]] bool isDispatched() const { return m_dispatched; }
+    [[nodiscard]] bool isSettled() const { return m_result.has_value(); }
+    // Only valid once settled.
+    [[nodiscard]] Result<HttpAnswer> result() const;
+
+    // Hands the request to the network; its time limit starts now.
+    void dispatch();
+    // Settles a request that has not gone to the network with this failure.
+    void cancel(const RequestFailure &failure);
+
+Q_SIGNALS:
+    // The reply exists; it is reported before the exchange can settle.
+    void replyStarted(QNetworkReply *reply);
+    void settled();
+
+private:
+    void settle(Result<HttpAnswer> result);
+
+    const RequestPriority m_priority;
+    const QString m_host;
+    const QByteArray m_sameAs;
+    Start m_start;
+    const std::chrono::milliseconds m_timeLimit;
+    const qint64 m_bodyLimit;
+    bool m_dispatched = false;
+    std::optional<Result<HttpAnswer>> m_result;
+};
+
+} // namespace quelmora
