@@ -2,6 +2,7 @@
 #include "logging/init_global_logger.h"
 #include "net/endpoint_settings.h"
 #include "program.h"
+#include "program_tray.h"
 #include "startup_failure.h"
 
 #include <QApplication>
@@ -43,5 +44,9 @@ int main(int argc, char *argv[])
     Program program(endpoints);
     if (!program.load())
         return 1;
+    // Where the desktop has a tray, closing the window while displays poll keeps printing.
+    std::unique_ptr<ProgramTray> tray;
+    if (ProgramTray::isAvailable() && program.window())
+        tray = std::make_unique<ProgramTray>(program.root().health(), *program.window());
     return QApplication::exec();
 }

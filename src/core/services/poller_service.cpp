@@ -56,6 +56,13 @@ void PollerService::dispose()
 
 QCoro::Task<QList<PrintingRow>> PollerService::fetchData()
 {
+    auto fetching = _fetchList();
+    std::optional<QList<PrintingRow>> rows = co_await std::move(fetching);
+    co_return rows ? std::move(*rows) : QList<PrintingRow>();
+}
+
+QCoro::Task<std::optional<QList<PrintingRow>>> PollerService::_fetchList()
+{
     // The poller may be deleted while the request is out; the backend and the overlay may not.
     // Nothing below the wait touches the poller.
     const BackendApi &backend = m_backend;
@@ -65,7 +72,7 @@ QCoro::Task<QList<PrintingRow>> PollerService::fetchData()
     loadingOverlay.showLoading();
     const Result<HttpAnswer> answer = co_await backend.printingsOfDisplay(displayId);
 
-    QList<PrintingRow> rows;
+    std::optional<QList<PrintingRow>> rows;
     if (!answer) {
         logger->error(u"Connection error: "_s + answer.failure().description());
     } else if (answer->status == 200) {
@@ -82,11 +89,19 @@ QCoro::Task<QList<PrintingRow>> PollerService::fetchData()
 QCoro::Task<> PollerService::_tick()
 {
     QPointer<PollerService> self(this);
-    QList<PrintingRow> rows = co_await fetchData();
+    auto fetching = _fetchList();
+    std::optional<QList<PrintingRow>> rows = co_await std::move(fetching);
     if (!self || self->m_released)
         co_return;
-    m_rows = std::move(rows);
+    const bool answered = rows.has_value();
+    m_rows = answered ? std::move(*rows) : QList<PrintingRow>();
     Q_EMIT rowsChanged();
+    if (!self || self->m_released)
+        co_return;
+    if (answered)
+        Q_EMIT pollAnswered(QDateTime::currentDateTime());
+    else
+        Q_EMIT pollFailed();
 }
 
 } // namespace quelmora

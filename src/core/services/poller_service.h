@@ -3,10 +3,12 @@
 #include "models/printing_row.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 
 #include <chrono>
+#include <optional>
 
 class QTimer;
 
@@ -56,9 +58,15 @@ public:
 Q_SIGNALS:
     // rows() has been replaced (possibly by an equal or empty list).
     void rowsChanged();
+    // A poll was answered with a list (changed or not), at the local time given.
+    void pollAnswered(const QDateTime &at);
+    // A poll got no list: the backend could not be reached or did not answer with one.
+    void pollFailed();
 
 private:
     QCoro::Task<> _tick();
+    // What fetchData() does, telling a list from none: nothing when no list came.
+    [[nodiscard]] QCoro::Task<std::optional<QList<PrintingRow>>> _fetchList();
 
     const qint64 m_displayId;
     const BackendApi &m_backend;
