@@ -239,12 +239,14 @@ void DisplayHealthState::onRecordChanged(const PrintRecord &record)
 bool DisplayHealthState::account(const PrintRecord &record)
 {
     if (waitsWithTicket(record.state))
-        m_waiting.insert(record.id, record.state == PrintRecord::State::Retrying);
+        m_waiting.insert(record.id,
+                         record.state == PrintRecord::State::Retrying || record.attempts > 1);
     else
         m_waiting.remove(record.id);
     if (record.state != PrintRecord::State::Failed || m_failedAt.contains(record.id))
         return false;
-    const QDateTime at = record.updatedAt.isValid() ? record.updatedAt : QDateTime::currentDateTime();
+    const QDateTime at =
+        record.updatedAt.isValid() ? record.updatedAt : QDateTime::currentDateTime();
     m_failedAt.insert(record.id, at);
     return true;
 }

@@ -106,7 +106,7 @@ private:
     std::optional<QString> m_printerUrl;
     bool m_askingPrinter = false;
     QString m_printerProblem;
-    // Records holding a ticket that has not printed, by id: whether they wait for a retry.
+    // Records holding a ticket that has not printed, by id: whether a hand-over has failed.
     QHash<qint64, bool> m_waiting;
     // Records given up, by id: when.
     QHash<qint64, QDateTime> m_failedAt;

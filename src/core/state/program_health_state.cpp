@@ -87,9 +87,9 @@ void ProgramHealthState::followDisplays(DisplaysPageState *displays)
                                         &ProgramHealthState::recompute)
                              << connect(health, &DisplayHealthState::problemStarted, this,
                                         [this, displayId](const QString &reason) {
-                                            Q_EMIT notificationRequested(
-                                                notificationTitle(),
-                                                displayName(displayId) + u": "_s + reason);
+                                            Q_EMIT notificationRequested(notificationTitle(),
+                                                                         displayName(displayId) +
+                                                                             u": "_s + reason);
                                         });
     }
 }
