@@ -87,9 +87,10 @@ private Q_SLOTS:
         QVERIFY2(certificates.isValid(), qPrintable(certificates.error()));
         m_server = std::make_unique<TestHttpsServer>(certificates.trustedServer());
         QVERIFY(m_server->listen());
-        m_server->setRoute("/api/v1/users/authenticate",
-                           ScriptedResponse::json(
-                               R"({"id":1,"email":"ana@ejemplo.com","shops":[{"id":10,"name":"Centro"}]})"));
+        m_server->setRoute(
+            "/api/v1/users/authenticate",
+            ScriptedResponse::json(
+                R"({"id":1,"email":"ana@ejemplo.com","shops":[{"id":10,"name":"Centro"}]})"));
         m_server->setRoute("/api/v1/displays/10/get_by_shop",
                            ScriptedResponse::json(R"([{"id":1,"name":"Mostrador <b>1</b>"}])"));
         m_server->setRoute(printingsPath, ScriptedResponse::json(printingsJson));

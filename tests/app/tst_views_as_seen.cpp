@@ -43,10 +43,10 @@ namespace {
 const QString imagePath = u"/img/"_s;
 
 // The ligature names of the icons the views draw; none of them is a name for screen readers.
-const QStringList iconLigatures{
-    u"login"_s, u"print"_s, u"desktop_windows"_s, u"settings"_s,    u"terminal"_s,
-    u"check"_s, u"close"_s, u"expand_less"_s,     u"expand_more"_s, u"delete_outline"_s,
-    u"warning"_s};
+const QStringList iconLigatures{u"login"_s,          u"print"_s,       u"desktop_windows"_s,
+                                u"settings"_s,       u"terminal"_s,    u"check"_s,
+                                u"close"_s,          u"expand_less"_s, u"expand_more"_s,
+                                u"delete_outline"_s, u"warning"_s};
 
 QList<QQuickItem *> itemsUnder(QQuickItem *root)
 {
@@ -430,9 +430,11 @@ private Q_SLOTS:
         };
         QCOMPARE(tabOf(displayName()).description, QString());
 
-        m_printing.setPrinterStatus(
-            u"caja"_s, PrinterStatus{PrinterStatus::State::Stopped, true, {u"door-open-error"_s},
-                                     u"<b>Tapa</b> abierta"_s + image(u"printer"_s)});
+        m_printing.setPrinterStatus(u"caja"_s,
+                                    PrinterStatus{PrinterStatus::State::Stopped,
+                                                  true,
+                                                  {u"door-open-error"_s},
+                                                  u"<b>Tapa</b> abierta"_s + image(u"printer"_s)});
         page->printerDropdown()->choose(1);
         const QString problem = u"Impresora con error: <b>Tapa</b> abierta"_s + image(u"printer"_s);
         QTRY_VERIFY(page->health()->text().endsWith(u" · "_s + problem));

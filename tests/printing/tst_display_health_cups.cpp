@@ -144,8 +144,7 @@ private Q_SLOTS:
 
         fixture().server->setRoute(printingsPath, [this](const RecordedRequest &) {
             const bool downloaded = fixture().requestCount(ticketPath) > 0;
-            return ScriptedResponse::json(printingsJson(downloaded ? u"printed"_s
-                                                                   : u"to_print"_s));
+            return ScriptedResponse::json(printingsJson(downloaded ? u"printed"_s : u"to_print"_s));
         });
         QTRY_COMPARE_WITH_TIMEOUT(
             health().text(), lastPoll() + u" · Impresora en pausa · 1 impresiones pendientes"_s,
@@ -164,10 +163,9 @@ private Q_SLOTS:
     // A queue deleted while chosen: its status can no longer be asked.
     void queueDeleted()
     {
-        cups(u"lpadmin"_s,
-             {u"-p"_s, goneQueue, u"-E"_s, u"-v"_s,
-              u"capture:"_s + CupsTestQueues::outputOf(goneQueue).path(), u"-P"_s,
-              u"/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd"_s});
+        cups(u"lpadmin"_s, {u"-p"_s, goneQueue, u"-E"_s, u"-v"_s,
+                            u"capture:"_s + CupsTestQueues::outputOf(goneQueue).path(), u"-P"_s,
+                            u"/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd"_s});
         openPage(goneQueue);
         QTRY_COMPARE(health().text(), lastPoll());
         cups(u"lpadmin"_s, {u"-x"_s, goneQueue});
