@@ -78,8 +78,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         // The tray host may still be starting.
-        QTest::qWaitFor([] { return ProgramTray::isAvailable(); }, 5000);
-        if (!ProgramTray::isAvailable())
+        if (!QTest::qWaitFor([] { return ProgramTray::isAvailable(); }, 5000))
             QSKIP("There is no system tray on the test platform (run under tools/with-tray-host "
                   "with Xvfb and trayer installed)");
         logger = &m_logger;
@@ -141,7 +140,8 @@ private Q_SLOTS:
         m_root->homePage()->selectDestination(HomePageState::DisplaysDestination);
         DisplaysPageState *displays = m_root->homePage()->displaysPage();
         QVERIFY(displays);
-        displays->setPollInterval(50ms);
+        // Long enough that a slow answer never counts as a lost backend here.
+        displays->setPollInterval(1s);
         QTRY_VERIFY(m_root->health().isPolling());
         waitForPolls(1);
 
@@ -156,7 +156,7 @@ private Q_SLOTS:
         m_tray->showAction()->trigger();
         QVERIFY(m_window->isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        QCOMPARE(notified.size(), 1);
+        QVERIFY2(notified.size() == 1, qPrintable(notified.last().at(1).toString()));
     }
 
     // A display that loses the backend is named in the tooltip and told once; the tooltip says

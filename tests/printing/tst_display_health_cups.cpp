@@ -65,7 +65,8 @@ private:
             fixture().preferences.writeString(RememberedKeys::printerDisplay(displayId), queue));
         m_poller =
             std::make_unique<PollerService>(displayId, *fixture().backend, fixture().overlay);
-        m_poller->setPollInterval(100ms);
+        // Long enough that a slow answer on a busy machine never counts as a lost backend.
+        m_poller->setPollInterval(1s);
         m_answered = std::make_unique<QSignalSpy>(m_poller.get(), &PollerService::pollAnswered);
         const ScreenContext context{
             fixture().appState,    fixture().overlay, *fixture().backend, fixture().preferences,

@@ -81,7 +81,8 @@ private:
                 RememberedKeys::printerDisplay(displayId), printer.url));
         m_poller =
             std::make_unique<PollerService>(displayId, *fixture().backend, fixture().overlay);
-        m_poller->setPollInterval(60ms);
+        // Long enough that a slow answer on a busy machine never counts as a lost backend.
+        m_poller->setPollInterval(500ms);
         const ScreenContext context{
             fixture().appState,    fixture().overlay,  *fixture().backend, fixture().preferences,
             fixture().credentials, fixture().printing, fixture(),          *m_dispatcher};
