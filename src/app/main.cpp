@@ -2,12 +2,14 @@
 #include "logging/init_global_logger.h"
 #include "net/endpoint_settings.h"
 #include "program.h"
+#include "program_tray.h"
 #include "single_instance.h"
 #include "startup_failure.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QProcessEnvironment>
+#include <QQuickWindow>
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -52,5 +54,9 @@ int main(int argc, char *argv[])
         return 1;
     QObject::connect(&instance, &SingleInstance::showRequested, &instance,
                      [&program] { program.showAndRaise(); });
+    // Where the desktop has a tray, closing the window while displays poll keeps printing.
+    std::unique_ptr<ProgramTray> tray;
+    if (ProgramTray::isAvailable() && program.window())
+        tray = std::make_unique<ProgramTray>(program.root().health(), *program.window());
     return QApplication::exec();
 }

@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include "root_view.h"
+#include "show_window.h"
 
 #include <QGuiApplication>
 #include <QQuickStyle>
@@ -44,14 +45,8 @@ QQuickWindow *Program::window() const
 
 void Program::showAndRaise()
 {
-    QQuickWindow *root = window();
-    if (!root)
-        return;
-    if (root->windowStates() & Qt::WindowMinimized)
-        root->setWindowStates(root->windowStates() & ~Qt::WindowMinimized);
-    root->show();
-    root->raise();
-    root->requestActivate();
+    if (QQuickWindow *root = window())
+        quelmora::showAndRaise(*root);
 }
 
 } // namespace quelmora

@@ -3,6 +3,8 @@
 #include "printing/memory_printing_service.h"
 #include "root_view.h"
 #include "state/app_root.h"
+#include "state/display_health_state.h"
+#include "state/display_page_state.h"
 #include "state/displays_page_state.h"
 #include "state/history_page_state.h"
 #include "state/home_page_state.h"
@@ -45,7 +47,7 @@ const QString imagePath = u"/img/"_s;
 const QStringList iconLigatures{u"login"_s,          u"print"_s,       u"desktop_windows"_s,
                                 u"settings"_s,       u"terminal"_s,    u"check"_s,
                                 u"close"_s,          u"expand_less"_s, u"expand_more"_s,
-                                u"delete_outline"_s, u"history"_s};
+                                u"delete_outline"_s, u"history"_s,    u"warning"_s};
 
 QList<QQuickItem *> itemsUnder(QQuickItem *root)
 {
@@ -416,6 +418,50 @@ private Q_SLOTS:
         QVERIFY(accessible(QAccessible::PageTab, displayName()));
         QVERIFY(accessible(QAccessible::ListItem, u"Displays"_s));
         checkNoIconIsRead();
+    }
+
+    // The display's status line between its printer and its table, drawn as plain text; a
+    // problem puts the warning icon on the display's tab, whose name stays the display's and
+    // whose description says it has problems.
+    void displayHealthLineAndTabWarning()
+    {
+        HomePageState *home = m_root->homePage();
+        QVERIFY(home);
+        DisplaysPageState *displays = home->displaysPage();
+        QVERIFY(displays);
+        DisplayPageState *page = displays->tabs()->slotAt(0).page();
+        QTRY_VERIFY(shownTexts().filter(u"Última consulta: "_s).size() == 1);
+        QVERIFY(!named(u"tabWarningIcon"_s));
+        const auto tabOf = [this](const QString &name) -> AccessibleNode {
+            for (const AccessibleNode &node : accessibilityTree()) {
+                if (node.role == QAccessible::PageTab && node.name == name)
+                    return node;
+            }
+            return {QAccessible::NoRole, {}, {}};
+        };
+        QCOMPARE(tabOf(displayName()).description, QString());
+
+        m_printing.setPrinterStatus(u"caja"_s,
+                                    PrinterStatus{PrinterStatus::State::Stopped,
+                                                  true,
+                                                  {u"door-open-error"_s},
+                                                  u"<b>Tapa</b> abierta"_s + image(u"printer"_s)});
+        page->printerDropdown()->choose(1);
+        const QString problem = u"Impresora con error: <b>Tapa</b> abierta"_s + image(u"printer"_s);
+        QTRY_VERIFY(page->health()->text().endsWith(u" · "_s + problem));
+        QTRY_VERIFY(shownTexts().contains(page->health()->text()));
+        QQuickItem *line = named(u"displayHealthLine"_s);
+        QVERIFY(line);
+        QCOMPARE(line->property("color").value<QColor>(), QColor::fromRgba(0xFFBA1A1A));
+        QTRY_VERIFY(named(u"tabWarningIcon"_s));
+        QCOMPARE(tabOf(displayName()).description, u"Con problemas"_s);
+        QCOMPARE(tabOf(u"<b>Cocina</b>"_s).description, QString());
+        checkView();
+        checkNoIconIsRead();
+
+        page->printerDropdown()->choose(0);
+        QTRY_VERIFY(!named(u"tabWarningIcon"_s));
+        QCOMPARE(tabOf(displayName()).description, QString());
     }
 
     // The print history with a ticket reprinted and one that could not be downloaded: the

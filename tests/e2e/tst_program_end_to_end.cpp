@@ -6,6 +6,10 @@
 #include "demo_backend_process.h"
 #include "logging/init_global_logger.h"
 #include "program.h"
+#include "state/display_health_state.h"
+#include "state/display_page_state.h"
+#include "state/displays_page_state.h"
+#include "state/home_page_state.h"
 #include "stores/keychain_credential_store.h"
 #include "stores/remembered_keys.h"
 #include "stores/settings_preferences_store.h"
@@ -201,6 +205,31 @@ private:
         return states;
     }
 
+    // tools/screenshot also names a file for a display page with a problem: its printer paused
+    // while a ticket printed again by hand waits in it. The queue is emptied and resumed after.
+    void saveHealthScreenshotIfAsked()
+    {
+        const QString path = qEnvironmentVariable("QUELMORA_HEALTH_SCREENSHOT");
+        if (path.isEmpty())
+            return;
+        const QString queue = CupsTestQueues::a4;
+        QCOMPARE(CupsTestQueues::runTool(u"cupsdisable"_s, {queue}), 0);
+        DisplayPageState *page =
+            m_program->root().homePage()->displaysPage()->tabs()->slotAt(0).page();
+        QTRY_COMPARE_WITH_TIMEOUT(page->health()->printerProblem(), u"Impresora en pausa"_s,
+                                  printTimeout);
+        page->printPrinting(page->rows()->rows().first().id);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            page->health()->text().endsWith(u" · Impresora en pausa · 1 impresiones pendientes"_s),
+            printTimeout);
+        QTRY_VERIFY(shown(u"tabWarningIcon"_s));
+        QTRY_COMPARE(m_program->root().loadingOverlay()->phase(),
+                     LoadingOverlayState::Phase::Hidden);
+        QVERIFY2(window()->grabWindow().save(path), qPrintable(path));
+        CupsTestQueues::runTool(u"cancel"_s, {u"-a"_s, queue});
+        QCOMPARE(CupsTestQueues::runTool(u"cupsenable"_s, {queue}), 0);
+    }
+
     [[nodiscard]] QObject *displaysPageState() const
     {
         QQuickItem *page = shown(u"displaysPage"_s);
@@ -309,6 +338,7 @@ private Q_SLOTS:
         for (qint64 id : tickets.uniqueKeys())
             QVERIFY2(tickets.count(id) == 1, qPrintable(u"ticket %1 printed twice"_s.arg(id)));
         QCOMPARE(tickets.size(), 1);
+        saveHealthScreenshotIfAsked();
     }
 
     // "Historial" lists the printed ticket with its display and printer; the row's button prints

@@ -17,10 +17,13 @@ AppRoot::AppRoot(const EndpointSettings &endpoints, PreferencesStore &preference
 {
     m_httpClient.setExtraCaCertificates(endpoints.extraCaCertificates);
     m_screen = new LoginPageState(screenContext(), this);
+    m_health = std::make_unique<ProgramHealthState>(*this);
 }
 
 AppRoot::~AppRoot()
 {
+    // Nothing follows the screens while they go.
+    m_health.reset();
     // The screen goes before the services it uses, so that no wait of it can end on them.
     delete m_screen.data();
 }

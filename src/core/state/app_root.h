@@ -8,11 +8,14 @@
 #include "state/loading_overlay_state.h"
 #include "state/login_page_state.h"
 #include "state/my_app_state.h"
+#include "state/program_health_state.h"
 #include "state/screen_navigator.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
+
+#include <memory>
 
 namespace quelmora {
 
@@ -49,6 +52,8 @@ public:
     [[nodiscard]] BackendApi &backend() { return m_backend; }
     [[nodiscard]] HttpClient &httpClient() { return m_httpClient; }
     [[nodiscard]] PrintDispatcher &dispatcher() { return m_dispatcher; }
+    // Every display's health, for the system tray.
+    [[nodiscard]] ProgramHealthState &health() { return *m_health; }
     [[nodiscard]] static QString applicationTitle();
 
     [[nodiscard]] ScreenState *screen() const { return m_screen; }
@@ -82,6 +87,8 @@ private:
     // After the backend and the printing service, which it uses until it goes.
     PrintDispatcher m_dispatcher;
     QPointer<ScreenState> m_screen;
+    // Made after the first screen; it follows the screens from then on.
+    std::unique_ptr<ProgramHealthState> m_health;
 };
 
 } // namespace quelmora

@@ -21,10 +21,15 @@ DisplayPageState::DisplayPageState(qint64 displayId, PollerService &poller, Scre
     , _poller(&poller)
     , m_context(context)
 {
+    // Before the printer selector, which may report its printer at once.
+    m_health = new DisplayHealthState(displayId, m_context.dispatcher, m_context.printing,
+                                      poller.pollInterval(), this);
     m_printerDropdown = new PrinterDropdownState(
         m_context.printing, m_context.preferences, printerKey(displayId),
         [this](const std::optional<PrinterEntry> &printer) { _onPrinterChanged(printer); }, this);
     connect(&poller, &PollerService::rowsChanged, this, &DisplayPageState::_onPollerUpdate);
+    connect(&poller, &PollerService::pollAnswered, m_health, &DisplayHealthState::onPollAnswered);
+    connect(&poller, &PollerService::pollFailed, m_health, &DisplayHealthState::onPollFailed);
     poller.start();
 }
 
@@ -38,6 +43,7 @@ void DisplayPageState::detachPoller()
     if (!_poller)
         return;
     disconnect(_poller, &PollerService::rowsChanged, this, &DisplayPageState::_onPollerUpdate);
+    disconnect(_poller, nullptr, m_health, nullptr);
     _poller->stop();
     _poller = nullptr;
 }
@@ -72,6 +78,7 @@ void DisplayPageState::printPrinting(qint64 printingId)
 void DisplayPageState::_onPrinterChanged(const std::optional<PrinterEntry> &printer)
 {
     m_selectedPrinter = printer;
+    m_health->setPrinterUrl(printer ? std::optional(printer->url) : std::nullopt);
     m_context.dispatcher.setDisplayPrinter(m_displayId,
                                            printer ? std::optional(printer->url) : std::nullopt);
 }

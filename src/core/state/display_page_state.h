@@ -2,6 +2,7 @@
 
 #include "models/printing_row.h"
 #include "printing/printer_entry.h"
+#include "state/display_health_state.h"
 #include "state/printer_dropdown_state.h"
 #include "state/printing_row_list_model.h"
 #include "state/screen_context.h"
@@ -35,6 +36,7 @@ class DisplayPageState : public QObject
     Q_PROPERTY(qint64 displayId READ displayId CONSTANT)
     Q_PROPERTY(PrinterDropdownState *printerDropdown READ printerDropdown CONSTANT)
     Q_PROPERTY(PrintingRowListModel *rows READ rows CONSTANT)
+    Q_PROPERTY(DisplayHealthState *health READ health CONSTANT)
 
 public:
     // Subscribes to the poller and starts it. The poller must outlive the page; its owner
@@ -51,6 +53,8 @@ public:
     [[nodiscard]] qint64 displayId() const { return m_displayId; }
     [[nodiscard]] PrinterDropdownState *printerDropdown() { return m_printerDropdown; }
     [[nodiscard]] PrintingRowListModel *rows() { return &m_rows; }
+    // The status line between the printer selector and the table.
+    [[nodiscard]] DisplayHealthState *health() { return m_health; }
 
     [[nodiscard]] const std::optional<PrinterEntry> &selectedPrinter() const
     {
@@ -82,6 +86,7 @@ private:
     // The poller's list last shown: an unchanged poll hands over the same list again.
     QList<PrintingRow> m_polledRows;
     PrinterDropdownState *m_printerDropdown = nullptr;
+    DisplayHealthState *m_health = nullptr;
 };
 
 } // namespace quelmora

@@ -31,6 +31,20 @@ ListView {
             dropdownState: page.pageState.printerDropdown
         }
 
+        // The display's health; shown once there is something to say.
+        Label {
+            objectName: "displayHealthLine"
+            width: parent.width
+            leftPadding: 16
+            rightPadding: 16
+            visible: text !== ""
+            text: page.pageState.health.text
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            color: page.pageState.health.hasProblem ? AppTheme.error : Material.foreground
+        }
+
         Row {
             objectName: "displayTableHeader"
             width: parent.width

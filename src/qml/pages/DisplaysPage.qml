@@ -65,9 +65,11 @@ Item {
                 TextTabButton {
                     required property string name
                     required property int index
+                    required property DisplayPageState page
 
                     width: tabStrip.width / Math.max(1, tabStrip.count)
                     text: name
+                    warning: page.health.hasProblem
                     onClicked: screen.pageState.currentTab = index
                 }
             }

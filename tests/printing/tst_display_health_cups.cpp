@@ -1,0 +1,180 @@
+#include "cups_test_queues.h"
+#include "journal/print_dispatcher.h"
+#include "printing/cups_printing_service.h"
+#include "screen_fixture.h"
+#include "services/poller_service.h"
+#include "state/display_health_state.h"
+#include "state/display_page_state.h"
+#include "stores/remembered_keys.h"
+#include "task_wait.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace quelmora;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr qint64 displayId = 7;
+const QByteArray printingsPath = "/api/v1/displays/7/manage_printing";
+const QByteArray ticketPath = "/admin/printings/4242/print.pdf";
+// A queue the test adds and deletes while the page shows it.
+const QString goneQueue = u"QuelmoraTestGone"_s;
+
+QByteArray printingsJson(const QString &status)
+{
+    return "{\"data\":[[\"15/12/2026 10:00\",\"#4242\",\"12,50\",\"x\",\"" + status.toUtf8() +
+           "\",4242]]}";
+}
+
+} // namespace
+
+// A display's status line over a real printer: a queue of the private scheduler paused with
+// cupsdisable and resumed with cupsenable, a ticket waiting in it meanwhile, and a queue that
+// is deleted while chosen; the backend is the HTTPS test server.
+class TestDisplayHealthCups : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScreenFixture> m_fixture;
+    std::unique_ptr<CupsPrintingService> m_cups;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<PrintDispatcher> m_dispatcher;
+    std::unique_ptr<PollerService> m_poller;
+    std::unique_ptr<DisplayPageState> m_page;
+    std::unique_ptr<QSignalSpy> m_answered;
+
+    ScreenFixture &fixture() { return *m_fixture; }
+    DisplayHealthState &health() { return *m_page->health(); }
+
+    static void cups(const QString &tool, const QStringList &arguments)
+    {
+        QString error;
+        QVERIFY2(CupsTestQueues::runTool(tool, arguments, &error) == 0, qPrintable(error));
+    }
+
+    void openPage(const QString &queue)
+    {
+        TestSupport::waitForTask(
+            fixture().preferences.writeString(RememberedKeys::printerDisplay(displayId), queue));
+        m_poller =
+            std::make_unique<PollerService>(displayId, *fixture().backend, fixture().overlay);
+        // Long enough that a slow answer on a busy machine never counts as a lost backend.
+        m_poller->setPollInterval(1s);
+        m_answered = std::make_unique<QSignalSpy>(m_poller.get(), &PollerService::pollAnswered);
+        const ScreenContext context{
+            fixture().appState,    fixture().overlay, *fixture().backend, fixture().preferences,
+            fixture().credentials, *m_cups,           fixture(),          *m_dispatcher};
+        m_page = std::make_unique<DisplayPageState>(displayId, *m_poller, context);
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->selectedPrinter(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_answered->isEmpty(), 20000);
+    }
+
+    // "Última consulta: HH:MM:SS" of the last answered poll.
+    [[nodiscard]] QString lastPoll() const
+    {
+        return u"Última consulta: "_s +
+               m_answered->last().at(0).toDateTime().toString(u"HH:mm:ss"_s);
+    }
+
+    [[nodiscard]] int printedOn(const QString &queue) const
+    {
+        return int(CupsTestQueues::printedFiles(queue).size());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString whyNot;
+        if (!CupsTestQueues::available(&whyNot))
+            QFAIL(qPrintable(whyNot));
+    }
+
+    void init()
+    {
+        CupsTestQueues::clearOutput();
+        m_fixture = std::make_unique<ScreenFixture>();
+        QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
+        m_cups = std::make_unique<CupsPrintingService>();
+        m_folder = std::make_unique<QTemporaryDir>();
+        m_dispatcher = std::make_unique<PrintDispatcher>(*fixture().backend, *m_cups);
+        PrintDispatcher::Timings timings;
+        timings.fastWatchInterval = 50ms;
+        m_dispatcher->setTimings(timings);
+        m_dispatcher->open(m_folder->filePath(u"print_journal.sqlite"_s));
+        fixture().server->setRoute(printingsPath,
+                                   ScriptedResponse::json(printingsJson(u"printed"_s)));
+        fixture().server->setRoute(
+            ticketPath, ScriptedResponse::withBody(CupsTestQueues::makePdf(1, u"Pedido 4242"_s),
+                                                   "application/pdf"));
+    }
+
+    void cleanup()
+    {
+        m_page.reset();
+        if (m_poller)
+            m_poller->dispose();
+        m_answered.reset();
+        m_poller.reset();
+        m_dispatcher.reset();
+        m_cups.reset();
+        m_fixture.reset();
+        CupsTestQueues::runTool(u"cancel"_s, {u"-a"_s, CupsTestQueues::a4});
+        CupsTestQueues::runTool(u"cupsenable"_s, {CupsTestQueues::a4});
+        CupsTestQueues::runTool(u"lpadmin"_s, {u"-x"_s, goneQueue});
+    }
+
+    // Paused: the line says so, told once; a ticket listed meanwhile waits in the queue and is
+    // counted; resumed: the ticket prints and the line has only the poll's time again.
+    void pausedAndResumed()
+    {
+        openPage(CupsTestQueues::a4);
+        QTRY_COMPARE(health().text(), lastPoll());
+        QSignalSpy problems(&health(), &DisplayHealthState::problemStarted);
+
+        cups(u"cupsdisable"_s, {CupsTestQueues::a4});
+        QTRY_COMPARE_WITH_TIMEOUT(health().printerProblem(), u"Impresora en pausa"_s, 20000);
+        QTRY_COMPARE(health().text(), lastPoll() + u" · Impresora en pausa"_s);
+        QVERIFY(health().hasProblem());
+
+        fixture().server->setRoute(printingsPath, [this](const RecordedRequest &) {
+            const bool downloaded = fixture().requestCount(ticketPath) > 0;
+            return ScriptedResponse::json(printingsJson(downloaded ? u"printed"_s : u"to_print"_s));
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(
+            health().text(), lastPoll() + u" · Impresora en pausa · 1 impresiones pendientes"_s,
+            30000);
+        QCOMPARE(printedOn(CupsTestQueues::a4), 0);
+        QCOMPARE(problems.size(), 1);
+        QCOMPARE(problems.at(0).at(0).toString(), u"Impresora en pausa"_s);
+
+        cups(u"cupsenable"_s, {CupsTestQueues::a4});
+        QTRY_COMPARE_WITH_TIMEOUT(printedOn(CupsTestQueues::a4), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(health().text(), lastPoll(), 30000);
+        QVERIFY(!health().hasProblem());
+        QCOMPARE(problems.size(), 1);
+    }
+
+    // A queue deleted while chosen: its status can no longer be asked.
+    void queueDeleted()
+    {
+        cups(u"lpadmin"_s, {u"-p"_s, goneQueue, u"-E"_s, u"-v"_s,
+                            u"capture:"_s + CupsTestQueues::outputOf(goneQueue).path(), u"-P"_s,
+                            u"/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd"_s});
+        openPage(goneQueue);
+        QTRY_COMPARE(health().text(), lastPoll());
+        cups(u"lpadmin"_s, {u"-x"_s, goneQueue});
+        QTRY_COMPARE_WITH_TIMEOUT(health().text(), lastPoll() + u" · Impresora sin conexión"_s,
+                                  20000);
+        QVERIFY(health().hasProblem());
+    }
+};
+
+QTEST_MAIN(TestDisplayHealthCups)
+#include "tst_display_health_cups.moc"
