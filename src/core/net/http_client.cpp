@@ -2,6 +2,7 @@
 
 #include "net/http_exchange.h"
 #include "net/media_type.h"
+#include "net/network_manager_rotation.h"
 
 #include <QCoroSignal>
 #include <QNetworkAccessManager>
@@ -25,8 +26,10 @@ struct DeleteLater
 
 HttpClient::HttpClient(QObject *parent)
     : QObject(parent)
-    // At most 6 connections per host, the rest queue: a timed-out exchange is aborted to free one.
-    , m_manager(new QNetworkAccessManager(this))
+    // At most 6 connections per host and manager, the rest queue: a timed-out exchange is
+    // aborted to free one.
+    , m_managers(
+          new NetworkManagerRotation(NetworkManagerRotation::defaultRequestsPerManager, this))
     , m_sslConfiguration(QSslConfiguration::defaultConfiguration())
 {
     m_sslConfiguration.setPeerVerifyMode(QSslSocket::VerifyPeer);
@@ -48,13 +51,15 @@ void HttpClient::setExtraCaCertificates(const QList<QSslCertificate> &certificat
 QCoro::Task<Result<HttpAnswer>> HttpClient::get(const QUrl &url, qint64 bodyLimit,
                                                 const Headers &headers)
 {
-    return awaitReply(m_manager->get(buildRequest(url, headers)), m_timeLimit, bodyLimit);
+    return awaitReply(m_managers->managerForRequest()->get(buildRequest(url, headers)), m_timeLimit,
+                      bodyLimit);
 }
 
 QCoro::Task<Result<HttpAnswer>> HttpClient::post(const QUrl &url, qint64 bodyLimit,
                                                  const Headers &headers, const QByteArray &body)
 {
-    return awaitReply(m_manager->post(buildRequest(url, headers), body), m_timeLimit, bodyLimit);
+    return awaitReply(m_managers->managerForRequest()->post(buildRequest(url, headers), body),
+                      m_timeLimit, bodyLimit);
 }
 
 QCoro::Task<Result<HttpAnswer>> HttpClient::postText(const QUrl &url, qint64 bodyLimit,

@@ -14,11 +14,12 @@
 #include <chrono>
 #include <utility>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
 
 namespace quelmora {
+
+class NetworkManagerRotation;
 
 // The one place where requests are built and replies are read. Every request gets a total time
 // limit, a limit on the size of its answer's body (the caller's, as only it knows what the
@@ -60,7 +61,7 @@ private:
     [[nodiscard]] static QCoro::Task<Result<HttpAnswer>>
     awaitReply(QNetworkReply *reply, std::chrono::milliseconds timeLimit, qint64 bodyLimit);
 
-    QNetworkAccessManager *m_manager;
+    NetworkManagerRotation *m_managers;
     QSslConfiguration m_sslConfiguration;
     std::chrono::milliseconds m_timeLimit = defaultTimeLimit;
 };
