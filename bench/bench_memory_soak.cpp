@@ -38,6 +38,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -176,6 +177,11 @@ public:
 
     [[nodiscard]] qint64 published() const { return m_published; }
     [[nodiscard]] qsizetype logLines() const { return m_logLines->logLines().size(); }
+    [[nodiscard]] QStringList lastLogLines(qsizetype count) const
+    {
+        const QStringList lines = m_logLines->logLines();
+        return lines.mid(std::max<qsizetype>(0, lines.size() - count));
+    }
 
 private:
     void onPublished()
@@ -231,6 +237,7 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     std::vector<double> heapAfterWarmUp;
+    std::vector<double> secondsAfterWarmUp;
     {
         DisplaysScreen screen(server.endpoints());
         screen.open(period);
@@ -246,15 +253,37 @@ int main(int argc, char **argv)
                         double(clock.elapsed()) / 1000.0, heap, residentMiB(),
                         qlonglong(screen.logLines()));
             std::fflush(stdout);
-            if (screen.published() >= warmUpPolls)
+            if (screen.published() >= warmUpPolls) {
                 heapAfterWarmUp.push_back(heap);
+                secondsAfterWarmUp.push_back(double(clock.elapsed()) / 1000.0);
+            }
         }
+        // What the program logged during the run, if anything: its last record.
+        for (const QString &line : screen.lastLogLines(5))
+            std::printf("log: %s\n", qPrintable(line));
     }
-    if (heapAfterWarmUp.size() >= 2) {
-        const double middle = heapAfterWarmUp[heapAfterWarmUp.size() / 2];
-        const double last = heapAfterWarmUp.back();
-        std::printf("heap over the second half: %.2f -> %.2f MiB (%+.2f %%)\n", middle, last,
-                    (last - middle) / middle * 100.0);
+    // The samples move up and down by a few MiB (the network managers are replaced every 64
+    // requests, and what they held is freed some time later), so the growth is read from the
+    // least-squares line through the second half's samples rather than from two of them.
+    const std::size_t half = heapAfterWarmUp.size() / 2;
+    if (heapAfterWarmUp.size() - half >= 3) {
+        double n = 0, sumT = 0, sumH = 0, sumTT = 0, sumTH = 0;
+        for (std::size_t i = half; i < heapAfterWarmUp.size(); ++i) {
+            const double t = secondsAfterWarmUp[i];
+            const double h = heapAfterWarmUp[i];
+            n += 1;
+            sumT += t;
+            sumH += h;
+            sumTT += t * t;
+            sumTH += t * h;
+        }
+        const double slope = (n * sumTH - sumT * sumH) / (n * sumTT - sumT * sumT);
+        const double mean = sumH / n;
+        const double span = secondsAfterWarmUp.back() - secondsAfterWarmUp[half];
+        std::printf("heap over the second half (%.0f s): first %.2f, last %.2f, mean %.2f MiB; "
+                    "trend %+.3f MiB/min, %+.2f MiB (%+.2f %%) over the half\n",
+                    span, heapAfterWarmUp[half], heapAfterWarmUp.back(), mean, slope * 60.0,
+                    slope * span, slope * span / mean * 100.0);
     }
     return 0;
 }
