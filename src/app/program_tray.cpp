@@ -6,11 +6,26 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
+#include <QTextDocument>
 #include <QWindow>
 
 using namespace Qt::StringLiterals;
 
 namespace quelmora {
+
+namespace {
+
+// Tray tooltips and notifications are shown as rich text whenever the text looks like markup,
+// and display names and printer messages come from outside: such text is escaped so that it
+// reads as written.
+QString shownAsWritten(const QString &text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return u"<qt>"_s + text.toHtmlEscaped() + u"</qt>"_s;
+}
+
+} // namespace
 
 ProgramTray::ProgramTray(ProgramHealthState &health, QWindow &window, QObject *parent)
     : QObject(parent)
@@ -32,9 +47,9 @@ ProgramTray::ProgramTray(ProgramHealthState &health, QWindow &window, QObject *p
                     showAndRaise(*m_window);
             });
     m_icon.setContextMenu(m_menu);
-    m_icon.setToolTip(m_health.summary());
+    m_icon.setToolTip(shownAsWritten(m_health.summary()));
     connect(&m_health, &ProgramHealthState::summaryChanged, this,
-            [this] { m_icon.setToolTip(m_health.summary()); });
+            [this] { m_icon.setToolTip(shownAsWritten(m_health.summary())); });
     connect(&m_health, &ProgramHealthState::notificationRequested, this, &ProgramTray::notify);
     window.installEventFilter(this);
     m_icon.show();
@@ -80,7 +95,7 @@ void ProgramTray::notify(const QString &title, const QString &message)
 void ProgramTray::showMessage(const QString &title, const QString &message,
                               QSystemTrayIcon::MessageIcon kind)
 {
-    m_icon.showMessage(title, message, kind);
+    m_icon.showMessage(shownAsWritten(title), shownAsWritten(message), kind);
     Q_EMIT notified(title, message);
 }
 

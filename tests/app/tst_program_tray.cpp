@@ -21,6 +21,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <memory>
@@ -60,6 +61,17 @@ private:
         for (const RecordedRequest &request : m_server->requests())
             count += request.path() == printingsPath ? 1 : 0;
         return count;
+    }
+
+    // The tooltip as the tray draws it: markup in a display's name reads as written.
+    [[nodiscard]] QString drawnToolTip() const
+    {
+        const QString toolTip = m_tray->icon().toolTip();
+        if (!Qt::mightBeRichText(toolTip))
+            return toolTip;
+        QTextDocument drawn;
+        drawn.setHtml(toolTip);
+        return drawn.toPlainText();
     }
 
     void waitForPolls(int count)
@@ -167,14 +179,14 @@ private Q_SLOTS:
         QSignalSpy shown(m_tray.get(), &ProgramTray::notified);
         m_server->setRoute(printingsPath, ScriptedResponse::json("{}", 500));
         const QString prefix = u"Mostrador <b>1</b>: Sin conexión con el servidor desde "_s;
-        QTRY_VERIFY(m_tray->icon().toolTip().startsWith(u"Quelmora: "_s + prefix));
+        QTRY_VERIFY(drawnToolTip().startsWith(u"Quelmora: "_s + prefix));
         QTRY_COMPARE(notified.size(), 1);
         waitForPolls(3);
         QCOMPARE(notified.size(), 1);
         QCOMPARE(notified.at(0).at(0).toString(), u"Problema de impresión"_s);
         const QString message = notified.at(0).at(1).toString();
         QVERIFY2(message.startsWith(prefix), qPrintable(message));
-        QCOMPARE(u"Quelmora: "_s + message, m_tray->icon().toolTip());
+        QCOMPARE(drawnToolTip(), u"Quelmora: "_s + message);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.at(0).at(1).toString(), message);
 

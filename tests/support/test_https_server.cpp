@@ -216,6 +216,12 @@ int TestHttpsServer::heldCount() const
     }));
 }
 
+void TestHttpsServer::forgetRecorded()
+{
+    m_requests = {};
+    m_protocols = {};
+}
+
 void TestHttpsServer::releaseHeld()
 {
     const QList<HeldAnswer> held = std::exchange(m_held, {});

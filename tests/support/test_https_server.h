@@ -58,6 +58,9 @@ public:
     [[nodiscard]] int heldCount() const;
     // Answers every held request now (after its delay, if any).
     void releaseHeld();
+    // Drops the requests and protocols recorded so far, for a long run that does not look at
+    // them and must not grow with them.
+    void forgetRecorded();
 
 Q_SIGNALS:
     void requestReceived(int index);

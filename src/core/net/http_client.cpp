@@ -1,6 +1,7 @@
 #include "net/http_client.h"
 
 #include "net/media_type.h"
+#include "net/network_manager_rotation.h"
 #include "net/queued_request.h"
 #include "net/request_queue.h"
 
@@ -43,7 +44,8 @@ QByteArray identityOf(QByteArrayView method, const QUrl &url, const HttpClient::
 
 HttpClient::HttpClient(QObject *parent)
     : QObject(parent)
-    , m_manager(new QNetworkAccessManager(this))
+    , m_managers(
+          new NetworkManagerRotation(NetworkManagerRotation::defaultRequestsPerManager, this))
     , m_queue(std::make_unique<RequestQueue>())
     , m_sslConfiguration(verifyingConfiguration())
 {}
@@ -78,7 +80,7 @@ QCoro::Task<Result<HttpAnswer>> HttpClient::get(const QUrl &url, qint64 bodyLimi
         priority == RequestPriority::Poll ? identityOf("GET", url, headers) : QByteArray();
     // Run by the queue, which goes before the client.
     Start start = [this, url, headers]() -> QNetworkReply * {
-        return m_manager->get(buildRequest(url, headers));
+        return m_managers->managerForRequest()->get(buildRequest(url, headers));
     };
     return enqueue(url, bodyLimit, priority, sameAs, std::move(start));
 }
@@ -87,7 +89,7 @@ QCoro::Task<Result<HttpAnswer>> HttpClient::post(const QUrl &url, qint64 bodyLim
                                                  const Headers &headers, const QByteArray &body)
 {
     Start start = [this, url, headers, body]() -> QNetworkReply * {
-        return m_manager->post(buildRequest(url, headers), body);
+        return m_managers->managerForRequest()->post(buildRequest(url, headers), body);
     };
     return enqueue(url, bodyLimit, RequestPriority::Interactive, QByteArray(), std::move(start));
 }

@@ -18,7 +18,6 @@
 #include <memory>
 #include <utility>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
 
@@ -26,6 +25,7 @@ namespace quelmora {
 
 class QueuedRequest;
 class RequestQueue;
+class NetworkManagerRotation;
 
 // The one place where requests are built and replies are read. Every request gets a total time
 // limit, a limit on the size of its answer's body (the caller's, as only it knows what the
@@ -85,8 +85,8 @@ private:
     [[nodiscard]] static QCoro::Task<Result<HttpAnswer>>
     awaitRequest(std::shared_ptr<QueuedRequest> request);
 
-    QNetworkAccessManager *m_manager;
-    // Not a child: destroyed in the destructor's body, before the manager, so that a request
+    NetworkManagerRotation *m_managers;
+    // Not a child: destroyed in the destructor's body, before the managers, so that a request
     // that never reached the network ends as cancelled and none is handed to a dying manager.
     std::unique_ptr<RequestQueue> m_queue;
     QSslConfiguration m_sslConfiguration;
