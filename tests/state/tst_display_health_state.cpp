@@ -271,8 +271,9 @@ private Q_SLOTS:
         openPage();
         QSignalSpy problems(&health(), &DisplayHealthState::problemStarted);
 
+        // Pending from the download on; a problem once the hand-over has failed.
         QTRY_VERIFY(health().text().contains(u" · 1 impresiones pendientes"_s));
-        QVERIFY(health().hasProblem());
+        QTRY_VERIFY(health().hasProblem());
         QCOMPARE(health().problemText(), u"1 impresiones pendientes"_s);
         QCOMPARE(problems.size(), 0);
 
