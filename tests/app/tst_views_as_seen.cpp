@@ -47,7 +47,7 @@ const QString imagePath = u"/img/"_s;
 const QStringList iconLigatures{u"login"_s,          u"print"_s,       u"desktop_windows"_s,
                                 u"settings"_s,       u"terminal"_s,    u"check"_s,
                                 u"close"_s,          u"expand_less"_s, u"expand_more"_s,
-                                u"delete_outline"_s, u"history"_s,    u"warning"_s};
+                                u"delete_outline"_s, u"history"_s,     u"warning"_s};
 
 QList<QQuickItem *> itemsUnder(QQuickItem *root)
 {
