@@ -354,6 +354,15 @@ private Q_SLOTS:
         QVERIFY(named(u"menuUpdate"_s));
         QVERIFY(named(u"menuDiagnostics"_s));
         QVERIFY(shownTexts().contains(u"Exportar diagnóstico"_s));
+        // Every entry is read in full: the menu is as wide as its widest entry.
+        for (const QString &entry :
+             {u"menuUpdate"_s, u"menuAutostart"_s, u"menuDiagnostics"_s, u"menuLogout"_s}) {
+            QQuickItem *item = named(entry);
+            QVERIFY2(item, qPrintable(entry));
+            auto *label = item->property("contentItem").value<QQuickItem *>();
+            QVERIFY2(label && !label->property("truncated").toBool(),
+                     qPrintable(entry + u" is cut short"_s));
+        }
         checkView();
         // "Exportar diagnóstico" opens the save dialog, which the platform draws.
         QVERIFY(QMetaObject::invokeMethod(named(u"menuDiagnostics"_s), "triggered"));

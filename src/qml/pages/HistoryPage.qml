@@ -12,9 +12,9 @@ Item {
 
     required property HistoryPageState pageState
 
-    // Shares of the width for "Fecha y hora", "Display", "Orden", "Impresora", "Estado" and the
-    // row's button.
-    readonly property var columnShares: [0.17, 0.15, 0.17, 0.17, 0.13, 0.21]
+    // Shares of the width for "Fecha y hora" (its 19 characters fit at the default window size),
+    // "Display", "Orden", "Impresora", "Estado" and the row's button.
+    readonly property var columnShares: [0.21, 0.14, 0.16, 0.16, 0.13, 0.20]
 
     objectName: "historyPage"
 

@@ -121,6 +121,16 @@ Item {
 
                         objectName: "moreOptionsMenu"
                         y: -height
+                        // As wide as its widest entry, so that no entry is cut short.
+                        width: {
+                            let widest = 0
+                            for (let i = 0; i < optionsMenu.count; ++i) {
+                                const entry = optionsMenu.itemAt(i)
+                                widest = Math.max(widest, entry.contentItem.implicitWidth
+                                                  + entry.leftPadding + entry.rightPadding)
+                            }
+                            return Math.max(implicitWidth, widest + leftPadding + rightPadding)
+                        }
 
                         TextMenuItem {
                             objectName: "menuUpdate"
