@@ -143,6 +143,13 @@ private:
     }
 
 private Q_SLOTS:
+    // The keyring outlives this test: the next program to start must not find the password.
+    void cleanupTestCase()
+    {
+        KeychainCredentialStore credentials;
+        QVERIFY(waitForTask(credentials.remove(RememberedKeys::savedPassword)));
+    }
+
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());

@@ -199,6 +199,18 @@ private Q_SLOTS:
                      qPrintable(status.value().reasons.join(u',')));
     }
 
+    // A page that closes leaves its status query running; its answer comes after the service.
+    void aStatusAnsweredAfterTheServiceHasGoneIsHarmless()
+    {
+        auto service = std::make_unique<CupsPrintingService>();
+        // Lets every later status answer note the queue's configuration time in the cache.
+        QVERIFY(waitForTask(service->defaultPaper(CupsTestQueues::a4)).isOk());
+        auto asking = service->printerStatus(CupsTestQueues::a4);
+        service.reset();
+        QTRY_VERIFY(asking.isReady());
+        QVERIFY(waitForTask(std::move(asking)).isOk());
+    }
+
     void printerStatusOfAnUnknownQueueFails()
     {
         CupsPrintingService service;

@@ -33,12 +33,14 @@ QCoro::Task<Result<QList<PrinterEntry>, PrintFailure>> CupsPrintingService::list
 QCoro::Task<Result<PrinterStatus, PrintFailure>>
 CupsPrintingService::printerStatus(QString printerUrl)
 {
+    const std::weak_ptr<QueueSettingsCache> cache = m_settings;
     const auto answer =
         co_await QtConcurrent::run(&m_workers, &CupsClient::printerStatus, printerUrl);
     if (!answer.isOk())
         co_return answer.failure();
-    if (answer.value().configChangedAt)
-        m_settings.noteConfigChange(printerUrl, *answer.value().configChangedAt);
+    const auto settings = cache.lock();
+    if (settings && answer.value().configChangedAt)
+        settings->noteConfigChange(printerUrl, *answer.value().configChangedAt);
     co_return answer.value().status;
 }
 
@@ -54,13 +56,14 @@ CupsPrintingService::defaultPaper(QString printerUrl)
 QCoro::Task<Result<CupsClient::QueueSettings, PrintFailure>>
 CupsPrintingService::settingsOf(QString printerUrl)
 {
-    if (const CupsClient::QueueSettings *known = m_settings.find(printerUrl))
+    if (const CupsClient::QueueSettings *known = m_settings->find(printerUrl))
         co_return *known;
     ++m_settingsLookups;
     const qint64 lookedUpAt = QDateTime::currentSecsSinceEpoch();
+    const std::weak_ptr<QueueSettingsCache> cache = m_settings;
     auto settings = co_await QtConcurrent::run(&m_workers, &CupsClient::queueSettings, printerUrl);
-    if (settings.isOk())
-        m_settings.store(printerUrl, settings.value(), lookedUpAt);
+    if (const auto kept = cache.lock(); kept && settings.isOk())
+        kept->store(printerUrl, settings.value(), lookedUpAt);
     co_return settings;
 }
 
@@ -88,7 +91,7 @@ QCoro::Task<Result<int, PrintFailure>> CupsPrintingService::submitJob(DirectPrin
                                               job.jobName, settings.value().options);
     if (!created.isOk()) {
         // Whatever made the scheduler refuse may have changed the printer too.
-        m_settings.forget(job.printerUrl);
+        m_settings->forget(job.printerUrl);
         co_return created.failure();
     }
     const int jobId = created.value();
@@ -98,7 +101,7 @@ QCoro::Task<Result<int, PrintFailure>> CupsPrintingService::submitJob(DirectPrin
     auto sent = co_await QtConcurrent::run(&m_workers, &CupsClient::sendDocument, job.printerUrl,
                                            jobId, job.jobName, document.value());
     if (!sent.isOk()) {
-        m_settings.forget(job.printerUrl);
+        m_settings->forget(job.printerUrl);
         co_return sent.failure();
     }
     co_return jobId;

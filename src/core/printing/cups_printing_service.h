@@ -7,6 +7,7 @@
 #include <QThreadPool>
 
 #include <chrono>
+#include <memory>
 
 namespace quelmora {
 
@@ -36,7 +37,7 @@ public:
 
     void setJobPollInterval(std::chrono::milliseconds interval) { m_jobPollInterval = interval; }
     void setJobWatchLimit(std::chrono::milliseconds limit) { m_jobWatchLimit = limit; }
-    void setSettingsMaximumAge(std::chrono::milliseconds age) { m_settings.setMaximumAge(age); }
+    void setSettingsMaximumAge(std::chrono::milliseconds age) { m_settings->setMaximumAge(age); }
     // How many times the printers' settings were asked of the scheduler.
     [[nodiscard]] int settingsLookupCount() const { return m_settingsLookups; }
 
@@ -61,7 +62,9 @@ private:
     QThreadPool m_workers;
     std::chrono::milliseconds m_jobPollInterval{500};
     std::chrono::milliseconds m_jobWatchLimit{std::chrono::minutes(10)};
-    QueueSettingsCache m_settings;
+    // Shared with the calls in flight: an answer that arrives after the service has gone (a
+    // status query of a page that closed) finds no cache and leaves it alone.
+    std::shared_ptr<QueueSettingsCache> m_settings = std::make_shared<QueueSettingsCache>();
     int m_settingsLookups = 0;
 };
 
