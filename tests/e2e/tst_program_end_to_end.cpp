@@ -4,6 +4,7 @@
 // clicking the items the window shows.
 #include "cups_test_queues.h"
 #include "demo_backend_process.h"
+#include "drawn_texts.h"
 #include "logging/init_global_logger.h"
 #include "program.h"
 #include "state/display_health_state.h"
@@ -32,6 +33,7 @@
 Q_IMPORT_QML_PLUGIN(Quelmora_CorePlugin)
 Q_IMPORT_QML_PLUGIN(QuelmoraPlugin)
 
+using TestSupport::drawnTexts;
 using namespace Qt::StringLiterals;
 using namespace quelmora;
 using TestSupport::waitForTask;
@@ -173,20 +175,6 @@ private:
         QTRY_COMPARE(m_program->root().loadingOverlay()->phase(),
                      LoadingOverlayState::Phase::Hidden);
         QVERIFY2(window()->grabWindow().save(path), qPrintable(path));
-    }
-
-    // The texts drawn under an item, in the order of its children.
-    [[nodiscard]] static QStringList drawnTexts(QQuickItem *item)
-    {
-        QStringList texts;
-        for (QQuickItem *child : item->childItems()) {
-            if (!child->isVisible())
-                continue;
-            if (child->inherits("QQuickText"))
-                texts.append(child->property("text").toString());
-            texts.append(drawnTexts(child));
-        }
-        return texts;
     }
 
     // The state shown on each row of the history, top to bottom.

@@ -1,3 +1,4 @@
+#include "drawn_texts.h"
 #include "journal/print_dispatcher.h"
 #include "journal/print_journal.h"
 #include "screen_fixture.h"
@@ -13,6 +14,7 @@
 
 #include <memory>
 
+using TestSupport::drawnTexts;
 using namespace quelmora;
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -96,20 +98,6 @@ private:
 
     ScreenFixture &fixture() { return *m_fixture; }
     [[nodiscard]] QQuickItem *named(const QString &name) const { return m_harness.named(name); }
-
-    // The texts drawn under an item: its visible text items.
-    [[nodiscard]] static QStringList drawnTexts(QQuickItem *item)
-    {
-        QStringList texts;
-        for (QQuickItem *child : item->childItems()) {
-            if (!child->isVisible())
-                continue;
-            if (child->inherits("QQuickText"))
-                texts.append(child->property("text").toString());
-            texts.append(drawnTexts(child));
-        }
-        return texts;
-    }
 
     // The drawn cells of each row in view, top to bottom.
     [[nodiscard]] QList<QStringList> shownRows() const

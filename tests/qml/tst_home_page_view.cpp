@@ -1,3 +1,4 @@
+#include "drawn_texts.h"
 #include "private_home.h"
 #include "screen_fixture.h"
 #include "state/app_theme.h"
@@ -12,6 +13,7 @@
 
 #include <memory>
 
+using TestSupport::drawnTexts;
 using namespace quelmora;
 using namespace Qt::StringLiterals;
 
@@ -74,20 +76,6 @@ private:
         if (!QTest::qWaitFor([&] { return menu->property("opened").toBool(); }))
             return nullptr;
         return named(name);
-    }
-
-    // The texts drawn inside an item: its visible text items, not its text property.
-    [[nodiscard]] static QStringList drawnTexts(QQuickItem *item)
-    {
-        QStringList texts;
-        for (QQuickItem *child : item->childItems()) {
-            if (!child->isVisible())
-                continue;
-            if (child->inherits("QQuickText"))
-                texts.append(child->property("text").toString());
-            texts.append(drawnTexts(child));
-        }
-        return texts;
     }
 
     // The check mark of a checkable menu entry: the image inside its box, at full size when
