@@ -3,18 +3,29 @@
 #include "logging/memory_log_output.h"
 #include "net/backend_api.h"
 #include "net/http_client.h"
+#include "net/request_queue.h"
+#include "services/loading_indicator.h"
 #include "services/poller_service.h"
 #include "state/loading_overlay_state.h"
 
 #include "backend_endpoints.h"
 #include "test_https_server.h"
 
+#include <QCoro/QCoroFuture>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <memory>
+#include <new>
+#include <optional>
 
 using namespace quelmora;
 
@@ -53,6 +64,44 @@ QList<qint64> idsOf(const QList<PrintingRow> &rows)
         ids.append(row.id);
     return ids;
 }
+
+// Counts what a poll asks of its indicator. Kept in storage that outlives it, so that a call
+// made after its destruction fails the test (it reaches the base's pure functions, or records
+// that it came late) instead of touching freed memory unseen.
+class CountingIndicator : public LoadingIndicator
+{
+public:
+    struct Calls
+    {
+        int shown = 0;
+        int dismissed = 0;
+        int afterDestruction = 0;
+        bool destroyed = false;
+    };
+
+    CountingIndicator(Calls &calls, std::function<void()> onShown)
+        : m_calls(calls)
+        , m_onShown(std::move(onShown))
+    {}
+    ~CountingIndicator() override { m_calls.destroyed = true; }
+
+    void showLoading() override
+    {
+        record(m_calls.shown);
+        m_onShown();
+    }
+    void dismiss() override { record(m_calls.dismissed); }
+
+private:
+    void record(int &count)
+    {
+        ++count;
+        m_calls.afterDestruction += m_calls.destroyed ? 1 : 0;
+    }
+
+    Calls &m_calls;
+    std::function<void()> m_onShown;
+};
 
 } // namespace
 
@@ -583,6 +632,63 @@ private Q_SLOTS:
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors.constFirst().startsWith(u"Connection error: "_s),
                  qPrintable(errors.constFirst()));
+    }
+
+    // The program's state may be taken down while a changed answer is still read on the worker
+    // thread: the poll then ends without touching the indicator it was given, or its poller.
+    void answerReadAfterTheProgramStateIsGoneTouchesNothing_data()
+    {
+        QTest::addColumn<bool>("byTimer");
+        QTest::newRow("timer tick") << true;
+        QTest::newRow("fetchData") << false;
+    }
+
+    void answerReadAfterTheProgramStateIsGoneTouchesNothing()
+    {
+        QFETCH(bool, byTimer);
+        m_server->setRoute(printingsPath(displayId), ScriptedResponse::json(rowsJson({3})));
+        QThreadPool &readers = PollerService::answerReaders();
+        QSemaphore gate;
+        readers.start([&gate] { gate.acquire(); });
+        auto opening = qScopeGuard([&gate] { gate.release(); });
+
+        CountingIndicator::Calls calls;
+        std::unique_ptr<PollerService> poller;
+        // The timer ticks once: its first poll stops it.
+        const auto stopPolling = [&poller] { poller->stop(); };
+        alignas(CountingIndicator) std::byte storage[sizeof(CountingIndicator)];
+        auto *indicator = new (storage) CountingIndicator(calls, stopPolling);
+        poller = std::make_unique<PollerService>(displayId, *m_backend, *indicator);
+        std::optional<QCoro::Task<QList<PrintingRow>>> fetch;
+        if (byTimer) {
+            poller->setPollInterval(ticking);
+            poller->start();
+        } else {
+            fetch = poller->fetchData();
+        }
+        QTRY_COMPARE(requestsFor(displayId), 1);
+        // The exchange has settled and its answer waits for the busy reader.
+        const QString host = HttpClient::hostOf(m_server->url(u"/"_s));
+        QTRY_COMPARE(m_client->queue().inFlightCount(host), 0);
+        QCOMPARE(calls.shown, 1);
+        QCOMPARE(calls.dismissed, 0);
+
+        poller->dispose();
+        poller.reset();
+        indicator->~CountingIndicator();
+        bool readerDone = false;
+        auto readerPassed = [&]() -> QCoro::Task<> {
+            co_await QtConcurrent::run(&readers, [] {});
+            readerDone = true;
+        };
+        auto passing = readerPassed();
+        opening.dismiss();
+        gate.release();
+        // The reader takes its work in order, and its results come back in order.
+        QTRY_VERIFY(readerDone);
+        QCOMPARE(calls.afterDestruction, 0);
+        QCOMPARE(calls.dismissed, 0);
+        QCOMPARE(requestsFor(displayId), 1);
     }
 
     // Through fetchData alone, the overlay is shown while the request is out.

@@ -16,21 +16,19 @@ namespace quelmora {
 
 namespace {
 
-// One thread reads the answers of every display: a burst of changed answers then takes one
-// core, and the user-interface thread keeps the other.
 struct AnswerReaders
 {
     AnswerReaders() { pool.setMaxThreadCount(1); }
     QThreadPool pool;
 };
 
-QThreadPool &answerReaders()
+} // namespace
+
+QThreadPool &PollerService::answerReaders()
 {
     static AnswerReaders readers;
     return readers.pool;
 }
-
-} // namespace
 
 PollerService::PollerService(qint64 displayId, const BackendApi &backend,
                              LoadingIndicator &loadingOverlay, QObject *parent)
@@ -81,6 +79,7 @@ QCoro::Task<QList<PrintingRow>> PollerService::fetchData()
     // Nothing below the wait touches the poller.
     const BackendApi &backend = m_backend;
     LoadingIndicator &loadingOverlay = m_loadingOverlay;
+    const std::weak_ptr<const void> overlayAlive = loadingOverlay.lifetime();
     const qint64 displayId = m_displayId;
 
     loadingOverlay.showLoading();
@@ -88,6 +87,8 @@ QCoro::Task<QList<PrintingRow>> PollerService::fetchData()
     Result<HttpAnswer> answer = co_await std::move(asking);
     auto reading = read(std::move(answer));
     Outcome outcome = co_await std::move(reading);
+    if (overlayAlive.expired())
+        co_return {};
     if (outcome.kind == Outcome::Kind::Failure)
         logger->error(u"Connection error: "_s + outcome.failure);
     loadingOverlay.dismiss();
@@ -99,6 +100,7 @@ QCoro::Task<> PollerService::_tick()
     // As in fetchData: the poller may be gone by the time the answer arrives.
     QPointer<PollerService> self(this);
     LoadingIndicator &loadingOverlay = m_loadingOverlay;
+    const std::weak_ptr<const void> overlayAlive = loadingOverlay.lifetime();
 
     loadingOverlay.showLoading();
     auto asking = m_backend.printingsOfDisplay(m_displayId);
@@ -113,6 +115,9 @@ QCoro::Task<> PollerService::_tick()
         auto reading = read(std::move(answer));
         outcome = co_await std::move(reading);
     }
+    // The answer may have been read on the worker while the program's state was taken down.
+    if (overlayAlive.expired())
+        co_return;
     if (!self || self->m_released) {
         // A fetch outlives its poller's release and still reports its failure.
         if (outcome.kind == Outcome::Kind::Failure)

@@ -14,6 +14,7 @@
 
 #include <chrono>
 
+class QThreadPool;
 class QTimer;
 
 namespace quelmora {
@@ -40,6 +41,10 @@ public:
     // The backend and the overlay must outlive the poller and every fetch it starts.
     PollerService(qint64 displayId, const BackendApi &backend, LoadingIndicator &loadingOverlay,
                   QObject *parent = nullptr);
+
+    // The one thread that reads every display's changed answers: a burst of them takes one
+    // core, and the user-interface thread keeps the other.
+    [[nodiscard]] static QThreadPool &answerReaders();
 
     [[nodiscard]] qint64 displayId() const { return m_displayId; }
     // The printings of the last completed fetch, in the backend's order.
