@@ -211,6 +211,31 @@ private Q_SLOTS:
         QVERIFY(waitForTask(std::move(asking)).isOk());
     }
 
+    // A restart takes the service down while a submission waits for one of its steps: the
+    // submission ends with a failure that says so, and touches nothing of the gone service.
+    void aSubmissionCutByTheServicesEndSaysSo_data()
+    {
+        QTest::addColumn<bool>("settingsKnown");
+        QTest::newRow("while the queue's settings are looked up") << false;
+        QTest::newRow("while the job is created") << true;
+    }
+
+    void aSubmissionCutByTheServicesEndSaysSo()
+    {
+        QFETCH(bool, settingsKnown);
+        auto service = std::make_unique<CupsPrintingService>();
+        if (settingsKnown)
+            QVERIFY(waitForTask(service->defaultPaper(CupsTestQueues::paused)).isOk());
+        const QByteArray pdf = CupsTestQueues::makePdf(1, u"cut"_s);
+        auto submitting = service->submitJob(jobFor(CupsTestQueues::paused, pdf), {});
+        QVERIFY(!submitting.isReady());
+        service.reset();
+        const auto submitted = waitForTask(std::move(submitting));
+        cancelPausedJobs();
+        QVERIFY(!submitted.isOk());
+        QCOMPARE(submitted.failure().description(), u"the printing service has ended"_s);
+    }
+
     void printerStatusOfAnUnknownQueueFails()
     {
         CupsPrintingService service;

@@ -15,6 +15,13 @@ namespace {
 // Enough for several prints and a listing at once; more calls wait for a free thread.
 constexpr int maximumWorkerThreads = 4;
 
+// What a submission still waiting for a step reports when the service has been destroyed
+// meanwhile (the program's state taken down while the event loop runs on).
+PrintFailure serviceEnded()
+{
+    return PrintFailure(QStringLiteral("the printing service has ended"));
+}
+
 } // namespace
 
 CupsPrintingService::CupsPrintingService()
@@ -71,24 +78,35 @@ QCoro::Task<Result<bool, PrintFailure>> CupsPrintingService::directPrint(DirectP
 {
     // Started before the wait: no temporary argument lives inside the co_await expression.
     auto submitting = submitJob(std::move(job), JobCreated());
+    const std::weak_ptr<QueueSettingsCache> alive = m_settings;
     auto submitted = co_await std::move(submitting);
     if (!submitted.isOk())
         co_return submitted.failure();
+    if (alive.expired())
+        co_return serviceEnded();
     co_return co_await watchJob(submitted.value());
 }
 
 QCoro::Task<Result<int, PrintFailure>> CupsPrintingService::submitJob(DirectPrintJob job,
                                                                       JobCreated onCreated)
 {
+    // Each step resumes from a worker's answer; the service may be gone by then.
+    const std::weak_ptr<QueueSettingsCache> alive = m_settings;
     const auto settings = co_await settingsOf(job.printerUrl);
+    if (alive.expired())
+        co_return serviceEnded();
     if (!settings.isOk())
         co_return settings.failure();
     auto document = co_await produceDocument(job, settings.value().defaultPaper);
+    if (alive.expired())
+        co_return serviceEnded();
     if (!document.isOk())
         co_return document.failure();
 
     auto created = co_await QtConcurrent::run(&m_workers, &CupsClient::createJob, job.printerUrl,
                                               job.jobName, settings.value().options);
+    if (alive.expired())
+        co_return serviceEnded();
     if (!created.isOk()) {
         // Whatever made the scheduler refuse may have changed the printer too.
         m_settings->forget(job.printerUrl);
@@ -97,9 +115,13 @@ QCoro::Task<Result<int, PrintFailure>> CupsPrintingService::submitJob(DirectPrin
     const int jobId = created.value();
     if (onCreated)
         co_await onCreated(jobId);
+    if (alive.expired())
+        co_return serviceEnded();
 
     auto sent = co_await QtConcurrent::run(&m_workers, &CupsClient::sendDocument, job.printerUrl,
                                            jobId, job.jobName, document.value());
+    if (alive.expired())
+        co_return serviceEnded();
     if (!sent.isOk()) {
         m_settings->forget(job.printerUrl);
         co_return sent.failure();
@@ -129,13 +151,16 @@ CupsPrintingService::produceDocument(DirectPrintJob &job, std::optional<PageForm
 
 QCoro::Task<bool> CupsPrintingService::watchJob(int jobId)
 {
+    const std::weak_ptr<QueueSettingsCache> alive = m_settings;
     QElapsedTimer watching;
     watching.start();
     while (true) {
-        if (std::chrono::milliseconds(watching.elapsed()) >= m_jobWatchLimit)
+        if (alive.expired() || std::chrono::milliseconds(watching.elapsed()) >= m_jobWatchLimit)
             co_return false;
         // The scheduler has just taken the document: the first look waits one interval.
         co_await QCoro::sleepFor(m_jobPollInterval);
+        if (alive.expired())
+            co_return false;
         const auto state = co_await jobState(jobId);
         // A scheduler that cannot answer for a moment is asked again at the next interval.
         if (state.isOk()) {

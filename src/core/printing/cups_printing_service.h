@@ -62,8 +62,9 @@ private:
     QThreadPool m_workers;
     std::chrono::milliseconds m_jobPollInterval{500};
     std::chrono::milliseconds m_jobWatchLimit{std::chrono::minutes(10)};
-    // Shared with the calls in flight: an answer that arrives after the service has gone (a
-    // status query of a page that closed) finds no cache and leaves it alone.
+    // Shared with the calls in flight, weakly: an answer that arrives after the service has
+    // gone (a status query of a page that closed, a submission cut by a restart) finds it
+    // expired and touches nothing else of the service.
     std::shared_ptr<QueueSettingsCache> m_settings = std::make_shared<QueueSettingsCache>();
     int m_settingsLookups = 0;
 };
