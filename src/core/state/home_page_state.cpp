@@ -202,8 +202,11 @@ QCoro::Task<> HomePageState::_exportDiagnostics(QString path)
                                context.backend.settings(),  QCoreApplication::applicationVersion(),
                                defaultLogFilePath(),        SettingsPreferencesStore::location(),
                                QDateTime::currentDateTime()};
+    const std::weak_ptr<const void> rootAlive = context.loadingOverlay.lifetime();
     auto saving = DiagnosticsBundle::save(sources, path);
     const QString failure = co_await std::move(saving);
+    if (rootAlive.expired())
+        co_return;
     if (failure.isEmpty()) {
         if (logger)
             logger->info(u"Diagnostics bundle saved to "_s + path);

@@ -61,9 +61,13 @@ QCoro::Task<> PrinterPageState::_printTestPage()
     const DocumentSource source = m_documentSource;
     LoadingOverlayState &overlay = m_context.loadingOverlay;
     PrintingService &printing = m_context.printing;
+    // The page is written on a worker; the program's state may be taken down meanwhile.
+    const std::weak_ptr<const void> stateAlive = overlay.lifetime();
 
     overlay.showLoading();
     const auto document = co_await source();
+    if (stateAlive.expired())
+        co_return;
     if (!document.isOk()) {
         reportFailure(overlay, document.failure());
         co_return;
@@ -75,6 +79,8 @@ QCoro::Task<> PrinterPageState::_printTestPage()
         // Whatever format the service asks for, it gets the A4 page, written anew.
         job.producer = [source](PageFormat) { return source(); };
         const auto printed = co_await printing.directPrint(std::move(job));
+        if (stateAlive.expired())
+            co_return;
         if (!printed.isOk()) {
             reportFailure(overlay, printed.failure());
             co_return;
