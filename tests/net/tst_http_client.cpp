@@ -553,9 +553,10 @@ private Q_SLOTS:
         QCOMPARE_GE(answeredAfter.last(), 3000);
     }
 
-    // A poll asked for again while the same poll still waits is answered by the waiting one
-    // and goes out once; other requests are never merged.
-    void waitingPollIsNotSentTwice_data()
+    // A poll asked for again while the same poll still waits replaces it: it goes out once,
+    // for the newer asker, and the older one is told that it was replaced. Other requests are
+    // never merged.
+    void waitingPollIsReplacedNotSentTwice_data()
     {
         QTest::addColumn<RequestPriority>("priority");
         QTest::addColumn<int>("sent");
@@ -564,10 +565,11 @@ private Q_SLOTS:
         QTest::newRow("ticket") << RequestPriority::Ticket << 2;
     }
 
-    void waitingPollIsNotSentTwice()
+    void waitingPollIsReplacedNotSentTwice()
     {
         QFETCH(RequestPriority, priority);
         QFETCH(int, sent);
+        const bool replaced = sent == 1;
         m_server->setRoute("/poll", ScriptedResponse::withBody("rows", "text/plain"));
         m_server->setRoute("/other", ScriptedResponse::withBody("other", "text/plain"));
         QList<Result<HttpAnswer>> busy;
@@ -581,16 +583,23 @@ private Q_SLOTS:
         m_client->get(m_server->url(u"/poll"_s), roomy, {}, priority).then(into(first));
         // Another poll of the same host is a request of its own.
         m_client->get(m_server->url(u"/other"_s), roomy, {}, priority).then(into(other));
+        QVERIFY(!first);
         m_client->get(m_server->url(u"/poll"_s), roomy, {}, priority).then(into(again));
         QCOMPARE(m_client->queue().waitingCount(), sent + 1);
 
         m_server->releaseHeld();
         QTRY_VERIFY(first && other && again);
 
-        QVERIFY(first->isOk() && other->isOk() && again->isOk());
-        QCOMPARE((*first)->body, "rows"_ba);
+        QVERIFY(other->isOk() && again->isOk());
         QCOMPARE((*other)->body, "other"_ba);
         QCOMPARE((*again)->body, "rows"_ba);
+        if (replaced) {
+            QVERIFY(!first->isOk());
+            QCOMPARE(first->failure(), RequestFailure::replaced());
+        } else {
+            QVERIFY(first->isOk());
+            QCOMPARE((*first)->body, "rows"_ba);
+        }
         int polls = 0;
         for (const RecordedRequest &request : m_server->requests())
             polls += request.path() == "/poll" ? 1 : 0;

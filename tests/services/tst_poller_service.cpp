@@ -20,12 +20,14 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <new>
 #include <optional>
+#include <vector>
 
 using namespace quelmora;
 
@@ -632,6 +634,44 @@ private Q_SLOTS:
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors.constFirst().startsWith(u"Connection error: "_s),
                  qPrintable(errors.constFirst()));
+    }
+
+    // With every connection to the backend busy, a tick whose poll still waits is replaced by the
+    // next tick: one request goes out, and only the newest tick has an outcome.
+    void aWaitingTickIsReplacedByTheNext()
+    {
+        ScriptedResponse held = ScriptedResponse::withBody("busy", "text/plain");
+        held.holdUntilReleased = true;
+        m_server->setRoute("/busy", held);
+        std::vector<QCoro::Task<Result<HttpAnswer>>> busy;
+        for (int i = 0; i < RequestQueue::maximumInFlightPerHost; ++i)
+            busy.push_back(m_client->get(m_server->url(u"/busy"_s), 1024));
+        QTRY_COMPARE(m_server->heldCount(), RequestQueue::maximumInFlightPerHost);
+
+        m_server->setRoute(printingsPath(displayId), ScriptedResponse::json(rowsJson({6})));
+        CountingIndicator::Calls calls;
+        CountingIndicator indicator(calls, [] {});
+        const auto poller = std::make_unique<PollerService>(displayId, *m_backend, indicator);
+        QSignalSpy changed(poller.get(), &PollerService::rowsChanged);
+        QSignalSpy answered(poller.get(), &PollerService::pollAnswered);
+        QSignalSpy failed(poller.get(), &PollerService::pollFailed);
+        poller->setPollInterval(ticking);
+        poller->start();
+        QTRY_VERIFY(calls.shown >= 3);
+        poller->stop();
+        QCOMPARE(m_client->queue().waitingCount(), 1);
+        QCOMPARE(calls.dismissed, 0);
+
+        m_server->releaseHeld();
+        QTRY_COMPARE(answered.count(), 1);
+        QTRY_COMPARE(calls.dismissed, calls.shown);
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(idsOf(poller->rows()), QList<qint64>{6});
+        QCOMPARE(requestsFor(displayId), 1);
+        QCOMPARE(errorMessages(), QStringList());
+        QTRY_VERIFY(std::all_of(busy.cbegin(), busy.cend(),
+                                [](const auto &task) { return task.isReady(); }));
     }
 
     // The program's state may be taken down while a changed answer is still read on the worker

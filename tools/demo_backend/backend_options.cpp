@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 
 #include <cstdio>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +18,15 @@ std::optional<std::chrono::milliseconds> positiveMilliseconds(const QString &tex
     if (!ok || value <= 0)
         return std::nullopt;
     return std::chrono::milliseconds(value);
+}
+
+std::optional<int> count(const QString &text, int maximum)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 0 || value > maximum)
+        return std::nullopt;
+    return value;
 }
 
 void complain(const QString &message)
@@ -43,7 +53,12 @@ std::optional<BackendOptions> BackendOptions::parse(const QStringList &arguments
                                      u"Delay from ticket download to \"printed\"."_s, u"MS"_s);
     const QCommandLineOption version(u"manifest-version"_s,
                                      u"Version announced by the update manifest."_s, u"VERSION"_s);
-    parser.addOptions({port, cert, key, email, password, interval, printed, version});
+    const QCommandLineOption largeDisplays(
+        u"large-shop-displays"_s, u"Displays of a third shop, \"Sucursal Grande\"."_s, u"N"_s);
+    const QCommandLineOption largeRows(
+        u"large-shop-rows"_s, u"Printed orders listed by each display of that shop."_s, u"N"_s);
+    parser.addOptions({port, cert, key, email, password, interval, printed, version,
+                       largeDisplays, largeRows});
     parser.process(arguments); // exits on --help and on unknown options
 
     BackendOptions options;
@@ -74,6 +89,19 @@ std::optional<BackendOptions> BackendOptions::parse(const QStringList &arguments
         if (!value) {
             complain(
                 u"--%1 needs a positive number of milliseconds"_s.arg(option->names().first()));
+            return std::nullopt;
+        }
+        *target = *value;
+    }
+    for (const auto &[option, target, maximum] :
+         {std::tuple{&largeDisplays, &options.largeShopDisplays, 500},
+          std::tuple{&largeRows, &options.largeShopRows, 5000}}) {
+        if (!parser.isSet(*option))
+            continue;
+        const auto value = count(parser.value(*option), maximum);
+        if (!value) {
+            complain(u"--%1 needs a number from 0 to %2"_s.arg(option->names().first())
+                         .arg(maximum));
             return std::nullopt;
         }
         *target = *value;

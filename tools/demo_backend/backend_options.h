@@ -21,6 +21,10 @@ struct BackendOptions
     // is reported as printed.
     std::chrono::milliseconds newOrderInterval{20000};
     std::chrono::milliseconds printedDelay{15000};
+    // A third shop, "Sucursal Grande", with this many displays ("Caja 1", ...), each listing
+    // largeShopRows printed orders: the size of a busy shop, for measurements. None by default.
+    int largeShopDisplays = 0;
+    int largeShopRows = 0;
 
     // The options from the arguments; on a usage error prints it to stderr and returns none.
     [[nodiscard]] static std::optional<BackendOptions> parse(const QStringList &arguments);

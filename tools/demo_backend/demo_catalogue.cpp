@@ -100,15 +100,33 @@ void DemoCatalogue::seed()
 {
     m_shops = {{1, u"Panadería Centro"_s}, {2, u"Café del Puerto"_s}};
     m_displays = {{7, 1, u"Mostrador"_s}, {8, 1, u"Cocina"_s}, {12, 2, u"Barra"_s}};
+    m_orderDisplayCount = m_displays.size();
     // A short history of printed orders on every display, and one order waiting on the first,
     // so that the program has something to print as soon as it polls.
     const QDateTime now = QDateTime::currentDateTime();
     for (int minutesAgo : {95, 80, 62, 41, 23, 9}) {
         const DemoDisplay &display = m_displays[m_nextDisplayIndex];
-        m_nextDisplayIndex = (m_nextDisplayIndex + 1) % m_displays.size();
+        m_nextDisplayIndex = (m_nextDisplayIndex + 1) % m_orderDisplayCount;
         addPrinting(display.id, now.addSecs(-60 * minutesAgo), u"printed"_s);
     }
     addPrinting(m_displays.first().id, now.addSecs(-60), u"to_print"_s);
+}
+
+void DemoCatalogue::addLargeShop(int displays, int rows)
+{
+    if (displays <= 0)
+        return;
+    constexpr qint64 shopId = 3;
+    constexpr qint64 firstDisplayId = 100;
+    m_shops.append({shopId, u"Sucursal Grande"_s});
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int index = 0; index < displays; ++index) {
+        const DemoDisplay display{firstDisplayId + index, shopId, u"Caja %1"_s.arg(index + 1)};
+        m_displays.append(display);
+        // Oldest first, one a minute, so that the newest is a minute old.
+        for (int row = rows; row > 0; --row)
+            addPrinting(display.id, now.addSecs(-60 * row), u"printed"_s);
+    }
 }
 
 DemoPrinting &DemoCatalogue::addPrinting(qint64 displayId, const QDateTime &created,
@@ -130,7 +148,7 @@ DemoPrinting &DemoCatalogue::addPrinting(qint64 displayId, const QDateTime &crea
 void DemoCatalogue::addOrder()
 {
     const DemoDisplay &display = m_displays[m_nextDisplayIndex];
-    m_nextDisplayIndex = (m_nextDisplayIndex + 1) % m_displays.size();
+    m_nextDisplayIndex = (m_nextDisplayIndex + 1) % m_orderDisplayCount;
     const DemoPrinting &added =
         addPrinting(display.id, QDateTime::currentDateTime(), u"to_print"_s);
     Q_EMIT orderAdded(added);

@@ -12,7 +12,7 @@
 
 namespace quelmora {
 
-// Two shops, three displays and their printings. A new order waiting to be printed appears on
+// Two shops, three displays and their printings (and a large third shop when asked). A new order waiting to be printed appears on
 // the next display in turn every interval; a printing whose ticket was downloaded is reported
 // as printed a little later, as the platform does once the shop confirms the print.
 class DemoCatalogue : public QObject
@@ -22,6 +22,10 @@ class DemoCatalogue : public QObject
 public:
     DemoCatalogue(std::chrono::milliseconds newOrderInterval,
                   std::chrono::milliseconds printedDelay, QObject *parent = nullptr);
+
+    // Adds the shop "Sucursal Grande" with displays "Caja 1" to "Caja <displays>", each with
+    // rows printed orders. New orders keep going to the first two shops' displays only.
+    void addLargeShop(int displays, int rows);
 
     [[nodiscard]] const QList<DemoShop> &shops() const { return m_shops; }
     [[nodiscard]] bool hasShop(qint64 shopId) const;
@@ -60,6 +64,8 @@ private:
     qint64 m_nextPrintingId = QDateTime::currentSecsSinceEpoch() * 100;
     int m_nextOrderNumber = 1001;
     qsizetype m_nextDisplayIndex = 0;
+    // The displays new orders go to in turn: those of the first two shops.
+    qsizetype m_orderDisplayCount = 0;
 };
 
 } // namespace quelmora

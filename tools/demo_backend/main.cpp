@@ -62,6 +62,7 @@ int main(int argc, char *argv[])
     }
 
     DemoCatalogue catalogue(options->newOrderInterval, options->printedDelay);
+    catalogue.addLargeShop(options->largeShopDisplays, options->largeShopRows);
     announceEvents(catalogue);
     DemoServer server(catalogue, {options->email, options->password}, options->manifestVersion);
     if (server.listen(chain.first(), key, options->port) == 0) {

@@ -118,7 +118,9 @@ QCoro::Task<Result<HttpAnswer>> HttpClient::enqueue(const QUrl &url, qint64 body
                                                              m_timeLimit, bodyLimit),
                                            DeleteLater());
     connect(request.get(), &QueuedRequest::replyStarted, this, &HttpClient::keepSession);
-    return awaitRequest(m_queue->enqueue(std::move(request)));
+    std::shared_ptr<QueuedRequest> queued = m_queue->enqueue(std::move(request));
+    const quint64 waiter = queued->addWaiter();
+    return awaitRequest(std::move(queued), waiter);
 }
 
 QNetworkRequest HttpClient::buildRequest(const QUrl &url, const Headers &headers) const
@@ -154,10 +156,15 @@ void HttpClient::keepSession(QNetworkReply *reply)
     });
 }
 
-QCoro::Task<Result<HttpAnswer>> HttpClient::awaitRequest(std::shared_ptr<QueuedRequest> request)
+QCoro::Task<Result<HttpAnswer>> HttpClient::awaitRequest(std::shared_ptr<QueuedRequest> request,
+                                                         quint64 waiter)
 {
+    // Woken once, by the one signal that fires once: a waiter resumed by a signal that fires
+    // again before its queued wake-up is delivered would be woken a second time after it ended.
     if (!request->isSettled())
         co_await qCoro(request.get(), &QueuedRequest::settled);
+    if (request->priority() == RequestPriority::Poll && !request->isNewestWaiter(waiter))
+        co_return RequestFailure::replaced();
     co_return request->result();
 }
 

@@ -57,8 +57,9 @@ public:
 
     // An answer whose body would pass bodyLimit bytes is cut off as soon as it does, and is a
     // format failure.
-    // A poll asked for while the same poll (same URL and headers) still waits in the queue is
-    // answered by the waiting one.
+    // A poll asked for while the same poll (same URL and headers) still waits in the queue
+    // replaces it: the one request goes out once, for the newer asker, and the older asker
+    // gets a Replaced failure when it settles.
     [[nodiscard]] QCoro::Task<Result<HttpAnswer>>
     get(const QUrl &url, qint64 bodyLimit, const Headers &headers = {},
         RequestPriority priority = RequestPriority::Interactive);
@@ -83,7 +84,7 @@ private:
     [[nodiscard]] QNetworkRequest buildRequest(const QUrl &url, const Headers &headers) const;
     void keepSession(QNetworkReply *reply);
     [[nodiscard]] static QCoro::Task<Result<HttpAnswer>>
-    awaitRequest(std::shared_ptr<QueuedRequest> request);
+    awaitRequest(std::shared_ptr<QueuedRequest> request, quint64 waiter);
 
     NetworkManagerRotation *m_managers;
     // Not a child: destroyed in the destructor's body, before the managers, so that a request

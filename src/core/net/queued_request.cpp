@@ -22,6 +22,11 @@ Result<HttpAnswer> QueuedRequest::result() const
     return *m_result;
 }
 
+quint64 QueuedRequest::addWaiter()
+{
+    return ++m_newestWaiter;
+}
+
 void QueuedRequest::dispatch()
 {
     if (m_dispatched || isSettled())

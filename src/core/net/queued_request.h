@@ -38,6 +38,12 @@ public:
     [[nodiscard]] const QByteArray &sameAs() const { return m_sameAs; }
 
     [[nodiscard]] bool isDispatched() const { return m_dispatched; }
+
+    // Each caller waiting for the request has a number; the latest one to come is the newest.
+    // Only the newest waiter of a poll gets its outcome: a poll asked for again while it still
+    // waits is replaced by the newer asking, and the older one is told so when it settles.
+    [[nodiscard]] quint64 addWaiter();
+    [[nodiscard]] bool isNewestWaiter(quint64 waiter) const { return waiter == m_newestWaiter; }
     [[nodiscard]] bool isSettled() const { return m_result.has_value(); }
     // Only valid once settled.
     [[nodiscard]] Result<HttpAnswer> result() const;
@@ -62,6 +68,7 @@ private:
     const std::chrono::milliseconds m_timeLimit;
     const qint64 m_bodyLimit;
     bool m_dispatched = false;
+    quint64 m_newestWaiter = 0;
     std::optional<Result<HttpAnswer>> m_result;
 };
 

@@ -27,4 +27,9 @@ RequestFailure RequestFailure::recordMismatch(QString description)
     return {Kind::RecordMismatch, std::move(description)};
 }
 
+RequestFailure RequestFailure::replaced()
+{
+    return {Kind::Replaced, QStringLiteral("replaced by a newer poll")};
+}
+
 } // namespace quelmora

@@ -14,6 +14,7 @@ public:
         ConnectionFailure, // resolve, connect, TLS, a broken exchange or too many redirects
         FormatFailure,     // the Content-Type, the charset decoding or the JSON is unreadable
         RecordMismatch,    // the JSON does not have the shape a record needs
+        Replaced,          // a poll still waiting was asked for again; the newer asker has it
     };
 
     RequestFailure(Kind kind, QString description);
@@ -22,6 +23,7 @@ public:
     [[nodiscard]] static RequestFailure connectionFailure(QString description);
     [[nodiscard]] static RequestFailure formatFailure(QString description);
     [[nodiscard]] static RequestFailure recordMismatch(QString description);
+    [[nodiscard]] static RequestFailure replaced();
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     // Short text naming what failed, written to the log after "Connection error: ".

@@ -105,6 +105,12 @@ QCoro::Task<> PollerService::_tick()
     loadingOverlay.showLoading();
     auto asking = m_backend.printingsOfDisplay(m_displayId);
     Result<HttpAnswer> answer = co_await std::move(asking);
+    // A newer tick of this display took the waiting request over: it has the outcome.
+    if (!answer && answer.failure().kind() == RequestFailure::Kind::Replaced) {
+        if (!overlayAlive.expired())
+            loadingOverlay.dismiss();
+        co_return;
+    }
 
     bool unchanged = false;
     const quint64 arrival = self ? self->arrive(answer, unchanged) : 0;

@@ -30,7 +30,8 @@ class LoadingIndicator;
 // still emitted, but rows() stays the same list (shared, so a listener can tell it was not
 // replaced) and the outcome of that answer stands again. A changed answer is decoded on a worker
 // thread; outcomes are taken in the order the answers arrived, whatever order their decoding ends
-// in.
+// in. A tick whose request still waited for a connection when the next tick came is replaced by
+// it: it ends without an outcome (no signal, nothing logged), and the next one has it.
 class PollerService : public QObject
 {
     Q_OBJECT
