@@ -30,8 +30,8 @@
 #include <QCommandLineParser>
 #include <QPointer>
 #include <QProcessEnvironment>
-#include <QSet>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 

@@ -57,8 +57,8 @@ std::optional<BackendOptions> BackendOptions::parse(const QStringList &arguments
         u"large-shop-displays"_s, u"Displays of a third shop, \"Sucursal Grande\"."_s, u"N"_s);
     const QCommandLineOption largeRows(
         u"large-shop-rows"_s, u"Printed orders listed by each display of that shop."_s, u"N"_s);
-    parser.addOptions({port, cert, key, email, password, interval, printed, version,
-                       largeDisplays, largeRows});
+    parser.addOptions(
+        {port, cert, key, email, password, interval, printed, version, largeDisplays, largeRows});
     parser.process(arguments); // exits on --help and on unknown options
 
     BackendOptions options;
@@ -100,8 +100,8 @@ std::optional<BackendOptions> BackendOptions::parse(const QStringList &arguments
             continue;
         const auto value = count(parser.value(*option), maximum);
         if (!value) {
-            complain(u"--%1 needs a number from 0 to %2"_s.arg(option->names().first())
-                         .arg(maximum));
+            complain(
+                u"--%1 needs a number from 0 to %2"_s.arg(option->names().first()).arg(maximum));
             return std::nullopt;
         }
         *target = *value;

@@ -12,9 +12,10 @@
 
 namespace quelmora {
 
-// Two shops, three displays and their printings (and a large third shop when asked). A new order waiting to be printed appears on
-// the next display in turn every interval; a printing whose ticket was downloaded is reported
-// as printed a little later, as the platform does once the shop confirms the print.
+// Two shops, three displays and their printings (and a large third shop when asked). A new order
+// waiting to be printed appears on the next display in turn every interval; a printing whose ticket
+// was downloaded is reported as printed a little later, as the platform does once the shop confirms
+// the print.
 class DemoCatalogue : public QObject
 {
     Q_OBJECT
