@@ -2,6 +2,7 @@
 
 #include "root_view.h"
 #include "show_window.h"
+#include "state/home_page_state.h"
 
 #include <QGuiApplication>
 #include <QQuickStyle>
@@ -33,8 +34,19 @@ bool Program::load()
 {
     if (!loadRootView(m_engine, m_root))
         return false;
+    releaseMemoryAfterPageChanges();
     m_root.configLoading();
     return true;
+}
+
+void Program::releaseMemoryAfterPageChanges()
+{
+    QObject::connect(&m_root, &AppRoot::screenChanged, &m_memoryRelease, [this] {
+        m_memoryRelease.schedule();
+        if (HomePageState *home = m_root.homePage())
+            QObject::connect(home, &HomePageState::currentPageChanged, &m_memoryRelease,
+                             &MemoryRelease::schedule);
+    });
 }
 
 QQuickWindow *Program::window() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "memory_release.h"
 #include "net/endpoint_settings.h"
 #include "printing/cups_printing_service.h"
 #include "state/app_root.h"
@@ -37,12 +38,15 @@ public:
     void showAndRaise();
 
 private:
+    void releaseMemoryAfterPageChanges();
+
     SettingsPreferencesStore m_preferences;
     KeychainCredentialStore m_credentials;
     CupsPrintingService m_printing;
     AppRoot m_root;
     // Last, so that the views go before the states they show.
     QQmlApplicationEngine m_engine;
+    MemoryRelease m_memoryRelease{m_engine};
 };
 
 } // namespace quelmora
