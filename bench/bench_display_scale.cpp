@@ -24,7 +24,8 @@
 //
 // guiCpuPerPoll runs the same fifty displays with answers that change at every poll or repeat
 // byte for byte, read by the program (answers compared, changed ones decoded on a worker) or,
-// as a reference in the same run, on the GUI thread as every answer was read before.
+// as a reference in the same run, on the GUI thread as every answer was read before, or as bare
+// requests of the network module with nothing read (the floor under any reading).
 //
 // pollTwoHundredDisplaysSlowBackend runs 200 displays for 300 periods against a backend that
 // answers every poll after 1 s; it counts polls that timed out, the stalls, and for a ticket
@@ -59,11 +60,16 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -259,8 +265,45 @@ private:
     QTimer m_timer;
 };
 
+// The floor under any reading: a display's polls as bare requests of the network module, one
+// connection each as the program makes them, the answer read whole and dropped. No queue, no
+// coroutine, no comparison, no table: what is left is the network module's own work on the GUI
+// thread for one request.
+class BareRequests : public QObject
+{
+public:
+    BareRequests(QNetworkAccessManager &manager, QNetworkRequest request,
+                 std::function<void()> published)
+        : m_manager(manager)
+        , m_request(std::move(request))
+        , m_published(std::move(published))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+    }
+
+    void start(std::chrono::milliseconds interval) { m_timer.start(interval); }
+
+private:
+    void tick()
+    {
+        QNetworkReply *reply = m_manager.get(m_request);
+        QObject::connect(reply, &QNetworkReply::finished, this, [this, reply] {
+            const bool answered =
+                reply->error() == QNetworkReply::NoError && !reply->readAll().isEmpty();
+            reply->deleteLater();
+            if (answered)
+                m_published();
+        });
+    }
+
+    QNetworkAccessManager &m_manager;
+    const QNetworkRequest m_request;
+    std::function<void()> m_published;
+    QTimer m_timer;
+};
+
 // Where a display's answers are read.
-enum class Reading { InTheProgram, OnGuiThread };
+enum class Reading { InTheProgram, OnGuiThread, BareRequests };
 
 // The program's side of a displays screen: the services every page shares, then one poller
 // and one page per display (or the reference reading of each display).
@@ -269,6 +312,7 @@ class DisplaysScreen
 public:
     DisplaysScreen(const EndpointSettings &endpoints, int displays)
         : m_displays(displays)
+        , m_endpoints(endpoints)
         , m_logger(LogRecordFormatter(false), std::vector<std::shared_ptr<LogOutput>>{m_logLines})
         , m_backend(std::make_unique<BackendApi>(*m_client, endpoints))
         , m_dispatcher(std::make_unique<PrintDispatcher>(*m_backend, m_printing))
@@ -284,6 +328,7 @@ public:
         m_pages.clear();
         m_pollers.clear();
         m_references.clear();
+        m_bare.clear();
         m_dispatcher.reset();
         m_backend.reset();
         m_client.reset();
@@ -298,6 +343,12 @@ public:
     {
         for (int d = 0; d < m_displays; ++d) {
             const qint64 displayId = firstDisplayId + d;
+            if (reading == Reading::BareRequests) {
+                m_bare.push_back(std::make_unique<BareRequests>(
+                    m_bareManager, bareRequest(displayId), [this] { onPublished(); }));
+                m_bare.back()->start(interval);
+                continue;
+            }
             if (reading == Reading::OnGuiThread) {
                 m_references.push_back(std::make_unique<ReadingOnGuiThread>(
                     displayId, *m_backend, m_overlay, *m_dispatcher, [this] { onPublished(); }));
@@ -349,7 +400,8 @@ public:
                     .arg(reference->table().rowCount());
         }
         const qsizetype jobs = m_printing.receivedJobs().size();
-        if (jobs != qsizetype(m_displays) * toPrintPerDisplay)
+        // Bare requests print nothing.
+        if (m_bare.empty() && jobs != qsizetype(m_displays) * toPrintPerDisplay)
             return u"%1 tickets printed"_s.arg(jobs);
         return std::nullopt;
     }
@@ -365,6 +417,18 @@ public:
     }
 
 private:
+    [[nodiscard]] QNetworkRequest bareRequest(qint64 displayId) const
+    {
+        QNetworkRequest request(QUrl(m_endpoints.apiBase + u"/displays/"_s +
+                                     QString::number(displayId) + u"/manage_printing"_s));
+        request.setRawHeader("Connection", "close");
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(m_endpoints.extraCaCertificates);
+        request.setSslConfiguration(tls);
+        return request;
+    }
+
     void onPublished()
     {
         ++m_published;
@@ -373,6 +437,7 @@ private:
     }
 
     const int m_displays;
+    const EndpointSettings m_endpoints;
     std::shared_ptr<MemoryLogOutput> m_logLines = std::make_shared<MemoryLogOutput>();
     Logger m_logger;
     MyAppState m_appState;
@@ -387,6 +452,8 @@ private:
     std::vector<std::unique_ptr<PollerService>> m_pollers;
     std::vector<std::unique_ptr<DisplayPageState>> m_pages;
     std::vector<std::unique_ptr<ReadingOnGuiThread>> m_references;
+    QNetworkAccessManager m_bareManager;
+    std::vector<std::unique_ptr<BareRequests>> m_bare;
     qint64 m_published = 0;
     qint64 m_answered = 0;
     qint64 m_failed = 0;
@@ -480,8 +547,8 @@ void guiCpuPerPoll(benchmark::State &state)
 {
     Backend backend;
     backend.answersChange = state.range(0) != 0;
-    const Reading reading = state.range(1) != 0 ? Reading::InTheProgram : Reading::OnGuiThread;
-    measureFiftyDisplays(state, backend, reading, 200ms);
+    const std::array readings{Reading::OnGuiThread, Reading::InTheProgram, Reading::BareRequests};
+    measureFiftyDisplays(state, backend, readings.at(std::size_t(state.range(1))), 200ms);
 }
 
 // Two hundred displays against a backend that takes a second over every poll, for 300 periods
@@ -571,13 +638,15 @@ BENCHMARK(pollFiftyDisplays)
     ->Iterations(measuredCycles);
 
 // changed: 1 when every answer differs from the one before; program: 1 for the program's
-// reading, 0 for the reference reading on the GUI thread.
+// reading, 0 for the reference reading on the GUI thread, 2 for bare requests of the network
+// module (the floor under both).
 BENCHMARK(guiCpuPerPoll)
     ->ArgNames({"changed", "program"})
     ->Args({1, 0})
     ->Args({1, 1})
     ->Args({0, 0})
     ->Args({0, 1})
+    ->Args({0, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(measuredCycles);
