@@ -2,6 +2,7 @@
 
 #include <QQmlComponent>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 using namespace Qt::StringLiterals;
 
@@ -91,6 +92,9 @@ void ViewHarness::click(QQuickItem *item) const
 {
     if (!item || !m_window)
         return;
+    // Items just made (a tab strip filled by a model) get their place at the next polish; a
+    // click aimed before it lands where the item is not yet.
+    QQuickTest::qWaitForPolish(m_window.get());
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
 }
