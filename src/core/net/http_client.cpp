@@ -1,9 +1,13 @@
 #include "net/http_client.h"
 
+#include "net/connection_thread.h"
+#include "net/http_exchange.h"
 #include "net/media_type.h"
 #include "net/network_manager_rotation.h"
 #include "net/queued_request.h"
 #include "net/request_queue.h"
+#include "net/socket_exchange.h"
+#include "net/tls_sessions.h"
 
 #include <QCoroSignal>
 #include <QNetworkAccessManager>
@@ -46,6 +50,7 @@ HttpClient::HttpClient(QObject *parent)
     : QObject(parent)
     , m_managers(
           new NetworkManagerRotation(NetworkManagerRotation::defaultRequestsPerManager, this))
+    , m_connections(new ConnectionThread(this))
     , m_queue(std::make_unique<RequestQueue>())
     , m_sslConfiguration(verifyingConfiguration())
 {}
@@ -58,19 +63,17 @@ HttpClient::~HttpClient()
 void HttpClient::setExtraCaCertificates(const QList<QSslCertificate> &certificates)
 {
     QSslConfiguration configuration = verifyingConfiguration();
-    if (!certificates.isEmpty()) {
-        // Setting an explicit list replaces the system store, so the system CAs go in too.
-        configuration.setCaCertificates(QSslConfiguration::systemCaCertificates() + certificates);
-    }
+    // Added to the system's CAs, which are still looked up only when a chain needs them: an
+    // explicit list of all of them would be parsed again for every connection.
+    configuration.addCaCertificates(certificates);
     m_sslConfiguration = configuration;
     // A session proven under other trust is not offered again.
-    m_sessions.clear();
+    m_connections->forgetSessions();
 }
 
 QString HttpClient::hostOf(const QUrl &url)
 {
-    const int defaultPort = url.scheme() == u"https"_s ? 443 : 80;
-    return url.scheme() + u"://"_s + url.host() + u':' + QString::number(url.port(defaultPort));
+    return TlsSessions::hostOf(url);
 }
 
 QCoro::Task<Result<HttpAnswer>> HttpClient::get(const QUrl &url, qint64 bodyLimit,
@@ -79,19 +82,23 @@ QCoro::Task<Result<HttpAnswer>> HttpClient::get(const QUrl &url, qint64 bodyLimi
     const QByteArray sameAs =
         priority == RequestPriority::Poll ? identityOf("GET", url, headers) : QByteArray();
     // Run by the queue, which goes before the client.
-    Start start = [this, url, headers]() -> QNetworkReply * {
-        return m_managers->managerForRequest()->get(buildRequest(url, headers));
+    Start start = [this, request = TransferRequest{url, headers, bodyLimit, m_sslConfiguration},
+                   timeLimit = m_timeLimit]() -> NetworkExchange * {
+        return new SocketExchange(*m_connections, request, timeLimit);
     };
-    return enqueue(url, bodyLimit, priority, sameAs, std::move(start));
+    return enqueue(url, priority, sameAs, std::move(start));
 }
 
 QCoro::Task<Result<HttpAnswer>> HttpClient::post(const QUrl &url, qint64 bodyLimit,
                                                  const Headers &headers, const QByteArray &body)
 {
-    Start start = [this, url, headers, body]() -> QNetworkReply * {
-        return m_managers->managerForRequest()->post(buildRequest(url, headers), body);
+    Start start = [this, url, headers, body, bodyLimit,
+                   timeLimit = m_timeLimit]() -> NetworkExchange * {
+        QNetworkReply *reply =
+            m_managers->managerForRequest()->post(buildRequest(url, headers), body);
+        return new HttpExchange(reply, timeLimit, bodyLimit);
     };
-    return enqueue(url, bodyLimit, RequestPriority::Interactive, QByteArray(), std::move(start));
+    return enqueue(url, RequestPriority::Interactive, QByteArray(), std::move(start));
 }
 
 QCoro::Task<Result<HttpAnswer>> HttpClient::postText(const QUrl &url, qint64 bodyLimit,
@@ -107,17 +114,14 @@ QCoro::Task<Result<HttpAnswer>> HttpClient::postText(const QUrl &url, qint64 bod
     return post(url, bodyLimit, headers, text.toUtf8());
 }
 
-QCoro::Task<Result<HttpAnswer>> HttpClient::enqueue(const QUrl &url, qint64 bodyLimit,
-                                                    RequestPriority priority, QByteArray sameAs,
-                                                    Start start)
+QCoro::Task<Result<HttpAnswer>> HttpClient::enqueue(const QUrl &url, RequestPriority priority,
+                                                    QByteArray sameAs, Start start)
 {
     // Not owned by the client: the request must outlive it when the client goes first, so
     // that its waiters still get their failure.
-    std::shared_ptr<QueuedRequest> request(new QueuedRequest(priority, hostOf(url),
-                                                             std::move(sameAs), std::move(start),
-                                                             m_timeLimit, bodyLimit),
-                                           DeleteLater());
-    connect(request.get(), &QueuedRequest::replyStarted, this, &HttpClient::keepSession);
+    std::shared_ptr<QueuedRequest> request(
+        new QueuedRequest(priority, hostOf(url), std::move(sameAs), std::move(start)),
+        DeleteLater());
     std::shared_ptr<QueuedRequest> queued = m_queue->enqueue(std::move(request));
     const quint64 waiter = queued->addWaiter();
     return awaitRequest(std::move(queued), waiter);
@@ -137,23 +141,8 @@ QNetworkRequest HttpClient::buildRequest(const QUrl &url, const Headers &headers
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(maximumRedirects);
-    QSslConfiguration configuration = m_sslConfiguration;
-    configuration.setSessionTicket(m_sessions.value(hostOf(url)));
-    request.setSslConfiguration(configuration);
+    request.setSslConfiguration(m_sslConfiguration);
     return request;
-}
-
-void HttpClient::keepSession(QNetworkReply *reply)
-{
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        // Only a session over which a whole HTTP answer came, from a verified peer; kept under
-        // the host that gave it, which a redirect may have changed.
-        if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-            return;
-        const QByteArray session = reply->sslConfiguration().sessionTicket();
-        if (!session.isEmpty())
-            m_sessions.insert(hostOf(reply->url()), session);
-    });
 }
 
 QCoro::Task<Result<HttpAnswer>> HttpClient::awaitRequest(std::shared_ptr<QueuedRequest> request,

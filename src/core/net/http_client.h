@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
@@ -18,11 +17,12 @@
 #include <memory>
 #include <utility>
 
-class QNetworkReply;
 class QNetworkRequest;
 
 namespace quelmora {
 
+class ConnectionThread;
+class NetworkExchange;
 class QueuedRequest;
 class RequestQueue;
 class NetworkManagerRotation;
@@ -32,8 +32,13 @@ class NetworkManagerRotation;
 // answer holds), at most 5 redirects, no cookies, its own connection and verified certificates.
 // Any number of requests may be asked for; each completes on its own. Per host, the client's
 // own queue hands at most as many to the network as the network stack runs at once, by
-// priority, and the time limit of each starts when it is handed over. TLS sessions are kept per
-// host and offered again, so that the server may skip the full handshake (see m_sessions).
+// priority, and the time limit of each starts when it is handed over.
+//
+// GETs (polls, tickets, the update check: nearly all the traffic) go over connections the
+// client makes itself on a thread of its own, which keep each host's TLS session and offer it
+// again, so that the server may skip the full handshake. The network stack cannot: it offers
+// a session only from a new connection object per host, which costs more than the handshake
+// saves. Posts (the sign-in) go through the network stack.
 class HttpClient : public QObject
 {
     Q_OBJECT
@@ -76,26 +81,20 @@ public:
     [[nodiscard]] static QString hostOf(const QUrl &url);
 
 private:
-    using Start = std::function<QNetworkReply *()>;
+    using Start = std::function<NetworkExchange *()>;
 
-    [[nodiscard]] QCoro::Task<Result<HttpAnswer>> enqueue(const QUrl &url, qint64 bodyLimit,
-                                                          RequestPriority priority,
+    [[nodiscard]] QCoro::Task<Result<HttpAnswer>> enqueue(const QUrl &url, RequestPriority priority,
                                                           QByteArray sameAs, Start start);
     [[nodiscard]] QNetworkRequest buildRequest(const QUrl &url, const Headers &headers) const;
-    void keepSession(QNetworkReply *reply);
     [[nodiscard]] static QCoro::Task<Result<HttpAnswer>>
     awaitRequest(std::shared_ptr<QueuedRequest> request, quint64 waiter);
 
     NetworkManagerRotation *m_managers;
+    ConnectionThread *m_connections;
     // Not a child: destroyed in the destructor's body, before the managers, so that a request
     // that never reached the network ends as cancelled and none is handed to a dying manager.
     std::unique_ptr<RequestQueue> m_queue;
     QSslConfiguration m_sslConfiguration;
-    // The newest TLS session of each host, offered by its next connection. Memory only. The
-    // network stack keeps one connection object per host while it is in use (and for a while
-    // after), and every connection it opens offers the session of the request that made that
-    // object: a newer session is offered once the stack makes a new object for the host.
-    QHash<QString, QByteArray> m_sessions;
     std::chrono::milliseconds m_timeLimit = defaultTimeLimit;
 };
 

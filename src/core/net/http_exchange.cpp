@@ -8,13 +8,6 @@ namespace quelmora {
 
 namespace {
 
-QString describeLimit(std::chrono::milliseconds limit)
-{
-    if (limit.count() % 1000 == 0)
-        return u"%1 s"_s.arg(limit.count() / 1000);
-    return u"%1 ms"_s.arg(limit.count());
-}
-
 // Whether the reply's error still leaves a complete answer: Qt raises these for an HTTP status
 // it received in full (4xx as content errors, 400 as an invalid operation, 5xx as server
 // errors). Everything else is a failure even when a status arrived: network, proxy and TLS
@@ -38,23 +31,12 @@ bool isAnswer(QNetworkReply::NetworkError error)
     return contentError || serverError;
 }
 
-QString describeSize(qint64 bytes)
-{
-    constexpr qint64 mebibyte = 1024 * 1024;
-    constexpr qint64 kibibyte = 1024;
-    if (bytes % mebibyte == 0)
-        return u"%1 MiB"_s.arg(bytes / mebibyte);
-    if (bytes % kibibyte == 0)
-        return u"%1 KiB"_s.arg(bytes / kibibyte);
-    return u"%1 bytes"_s.arg(bytes);
-}
-
 } // namespace
 
 HttpExchange::HttpExchange(QNetworkReply *reply, std::chrono::milliseconds timeLimit,
                            qint64 bodyLimit)
-    : m_reply(reply)
-    , m_timeLimit(timeLimit)
+    : NetworkExchange(timeLimit)
+    , m_reply(reply)
     , m_bodyLimit(bodyLimit)
 {
     // Without a bound the network stack keeps reading ahead of us however fast the peer sends;
@@ -69,17 +51,6 @@ HttpExchange::HttpExchange(QNetworkReply *reply, std::chrono::milliseconds timeL
             [this](const QList<QSslError> &errors) { m_sslErrors = errors; });
     connect(reply, &QObject::destroyed, this,
             [this] { settle(RequestFailure::connectionFailure(u"request cancelled"_s)); });
-    m_timer.setSingleShot(true);
-    // A coarse timer may fire up to 5 % early, which would cut off an answer still in time.
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &HttpExchange::onTimeLimit);
-    m_timer.start(timeLimit);
-}
-
-Result<HttpAnswer> HttpExchange::result() const
-{
-    Q_ASSERT(m_result);
-    return *m_result;
 }
 
 void HttpExchange::onReplyFinished()
@@ -89,12 +60,6 @@ void HttpExchange::onReplyFinished()
     takeBody();
     if (!isSettled())
         settle(readReply());
-}
-
-void HttpExchange::onTimeLimit()
-{
-    abandonReply();
-    settle(RequestFailure::timeOut(u"timed out after "_s + describeLimit(m_timeLimit)));
 }
 
 void HttpExchange::onMetaData()
@@ -120,13 +85,12 @@ void HttpExchange::takeBody()
 
 void HttpExchange::failOverLimit()
 {
-    abandonReply();
+    abandon();
     m_body = QByteArray();
-    settle(RequestFailure::formatFailure(u"answer body is larger than the limit of "_s +
-                                         describeSize(m_bodyLimit)));
+    settle(RequestFailure::bodyOverLimit(m_bodyLimit));
 }
 
-void HttpExchange::abandonReply()
+void HttpExchange::abandon()
 {
     if (!m_reply)
         return;
@@ -134,15 +98,6 @@ void HttpExchange::abandonReply()
     m_reply->disconnect(this);
     m_reply->abort();
     m_reply->deleteLater();
-}
-
-void HttpExchange::settle(Result<HttpAnswer> result)
-{
-    if (isSettled())
-        return;
-    m_timer.stop();
-    m_result = std::move(result);
-    Q_EMIT settled();
 }
 
 Result<HttpAnswer> HttpExchange::readReply()

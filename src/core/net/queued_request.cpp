@@ -1,19 +1,14 @@
 #include "net/queued_request.h"
 
-#include "net/http_exchange.h"
-
-#include <QNetworkReply>
+#include "net/network_exchange.h"
 
 namespace quelmora {
 
-QueuedRequest::QueuedRequest(RequestPriority priority, QString host, QByteArray sameAs, Start start,
-                             std::chrono::milliseconds timeLimit, qint64 bodyLimit)
+QueuedRequest::QueuedRequest(RequestPriority priority, QString host, QByteArray sameAs, Start start)
     : m_priority(priority)
     , m_host(std::move(host))
     , m_sameAs(std::move(sameAs))
     , m_start(std::move(start))
-    , m_timeLimit(timeLimit)
-    , m_bodyLimit(bodyLimit)
 {}
 
 Result<HttpAnswer> QueuedRequest::result() const
@@ -32,16 +27,14 @@ void QueuedRequest::dispatch()
     if (m_dispatched || isSettled())
         return;
     m_dispatched = true;
-    QNetworkReply *reply = std::exchange(m_start, nullptr)();
-    Q_EMIT replyStarted(reply);
     // A child: it goes with the request, which its last waiter releases after the outcome.
-    auto *exchange = new HttpExchange(reply, m_timeLimit, m_bodyLimit);
+    NetworkExchange *exchange = std::exchange(m_start, nullptr)();
     exchange->setParent(this);
     if (exchange->isSettled()) {
         settle(exchange->result());
         return;
     }
-    connect(exchange, &HttpExchange::settled, this,
+    connect(exchange, &NetworkExchange::settled, this,
             [this, exchange] { settle(exchange->result()); });
 }
 

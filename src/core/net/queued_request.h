@@ -8,13 +8,12 @@
 #include <QObject>
 #include <QString>
 
-#include <chrono>
 #include <functional>
 #include <optional>
 
-class QNetworkReply;
-
 namespace quelmora {
+
+class NetworkExchange;
 
 // One request from the moment it is asked for until its outcome: first it waits in the queue
 // of its host, then its exchange runs on the network under the time limit, which starts only
@@ -25,11 +24,10 @@ class QueuedRequest : public QObject
     Q_OBJECT
 
 public:
-    // Makes the reply when the request goes to the network.
-    using Start = std::function<QNetworkReply *()>;
+    // Puts the request on the network when its turn comes, with the time limit starting then.
+    using Start = std::function<NetworkExchange *()>;
 
-    QueuedRequest(RequestPriority priority, QString host, QByteArray sameAs, Start start,
-                  std::chrono::milliseconds timeLimit, qint64 bodyLimit);
+    QueuedRequest(RequestPriority priority, QString host, QByteArray sameAs, Start start);
 
     [[nodiscard]] RequestPriority priority() const { return m_priority; }
     // The scheme, host and port whose connections the request waits for.
@@ -54,8 +52,6 @@ public:
     void cancel(const RequestFailure &failure);
 
 Q_SIGNALS:
-    // The reply exists; it is reported before the exchange can settle.
-    void replyStarted(QNetworkReply *reply);
     void settled();
 
 private:
@@ -65,8 +61,6 @@ private:
     const QString m_host;
     const QByteArray m_sameAs;
     Start m_start;
-    const std::chrono::milliseconds m_timeLimit;
-    const qint64 m_bodyLimit;
     bool m_dispatched = false;
     quint64 m_newestWaiter = 0;
     std::optional<Result<HttpAnswer>> m_result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 namespace quelmora {
 
@@ -24,6 +25,8 @@ public:
     [[nodiscard]] static RequestFailure formatFailure(QString description);
     [[nodiscard]] static RequestFailure recordMismatch(QString description);
     [[nodiscard]] static RequestFailure replaced();
+    // An answer whose body would pass the caller's limit of that many bytes.
+    [[nodiscard]] static RequestFailure bodyOverLimit(qint64 limit);
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     // Short text naming what failed, written to the log after "Connection error: ".
