@@ -4,6 +4,7 @@
 
 #include "task_wait.h"
 #include "test_https_server.h"
+#include "tls_status_server.h"
 
 #include <QElapsedTimer>
 #include <QNetworkReply>
@@ -29,6 +30,7 @@ constexpr int connectionsPerHost = RequestQueue::maximumInFlightPerHost;
 } // namespace
 
 Q_DECLARE_METATYPE(RequestPriority)
+Q_DECLARE_METATYPE(TlsStatusServer::Sessions)
 
 class TestHttpClient : public QObject
 {
@@ -201,6 +203,73 @@ private Q_SLOTS:
         QCOMPARE(m_server->negotiatedProtocols().size(), 2);
         QVERIFY(!m_server->negotiatedProtocols().contains("h2"));
         QCOMPARE(m_server->requests().at(0).version, "HTTP/1.1"_ba);
+    }
+
+    // A redirect never goes from https to http: the answer would come unprotected.
+    void insecureRedirectIsRefused()
+    {
+        QTcpServer plain;
+        QVERIFY(plain.listen(QHostAddress::LocalHost));
+        m_server->setRoute("/ticket",
+                           ScriptedResponse::redirect(
+                               QUrl(u"http://127.0.0.1:%1/ticket"_s.arg(plain.serverPort()))));
+
+        const auto result = get(u"/ticket"_s);
+
+        QVERIFY(!result.isOk());
+        QCOMPARE(result.failure(),
+                 RequestFailure::connectionFailure(u"connection failed: insecure redirect"_s));
+        QVERIFY(!plain.hasPendingConnections());
+    }
+
+    // Each request has its own connection, and each connection after the first offers the
+    // session the one before it was given: a server that keeps sessions skips the full
+    // handshake. The TLS status server answers "Reused" for a resumed session.
+    void tlsSessionsAreResumed_data()
+    {
+        QTest::addColumn<TlsStatusServer::Sessions>("sessions");
+        QTest::addColumn<QByteArrayList>("handshakes");
+        QTest::newRow("server keeps sessions")
+            << TlsStatusServer::Sessions::Resumable
+            << QByteArrayList{"New", "Reused", "Reused", "Reused"};
+        QTest::newRow("server gives none") << TlsStatusServer::Sessions::NotResumable
+                                           << QByteArrayList{"New", "New", "New", "New"};
+    }
+
+    void tlsSessionsAreResumed()
+    {
+        QFETCH(TlsStatusServer::Sessions, sessions);
+        QFETCH(QByteArrayList, handshakes);
+        TlsStatusServer server(m_certificates.trustedServer(), sessions);
+        QVERIFY2(server.start(), qPrintable(server.error()));
+
+        QByteArrayList seen;
+        for (qsizetype i = 0; i < handshakes.size(); ++i) {
+            const auto answer = waitForTask(m_client->get(server.url(u"/"_s), roomy));
+            QVERIFY2(answer.isOk(),
+                     qPrintable(answer ? QString() : answer.failure().description()));
+            seen.append(answer->body);
+        }
+
+        QCOMPARE(seen, handshakes);
+    }
+
+    // A session proven under other trust is not offered again: after the trusted CAs change,
+    // the next connection makes a full handshake and verifies the server anew.
+    void sessionsAreForgottenWhenTrustChanges()
+    {
+        TlsStatusServer server(m_certificates.trustedServer());
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        const auto first = waitForTask(m_client->get(server.url(u"/"_s), roomy));
+        const auto second = waitForTask(m_client->get(server.url(u"/"_s), roomy));
+        QVERIFY(first.isOk() && second.isOk());
+        QCOMPARE(second->body, "Reused"_ba);
+
+        m_client->setExtraCaCertificates({m_certificates.ca()});
+        const auto afterChange = waitForTask(m_client->get(server.url(u"/"_s), roomy));
+
+        QVERIFY(afterChange.isOk());
+        QCOMPARE(afterChange->body, "New"_ba);
     }
 
     void timeLimitCoversTheWholeAnswer_data()

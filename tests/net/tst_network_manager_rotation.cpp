@@ -117,15 +117,15 @@ private Q_SLOTS:
         QTRY_VERIFY(first.isNull());
     }
 
-    // The client's own manager, and with it the connection's TLS context that keeps every
-    // session ticket the server sends, does not live for the whole run: after a few hundred
-    // requests the manager of the first one is gone, and every request was answered.
+    // The client's manager for posts, and with it the connection's TLS context that keeps
+    // every session ticket the server sends, does not live for the whole run: after a few
+    // hundred posts the manager of the first one is gone, and every post was answered.
     void clientReleasesTheManagersOfEarlierRequests()
     {
         HttpClient client;
         client.setExtraCaCertificates({m_certificates.ca()});
         const QUrl url = m_server->url(u"/ok"_s);
-        const Result<HttpAnswer> firstAnswer = waitForTask(client.get(url, 1024));
+        const Result<HttpAnswer> firstAnswer = waitForTask(client.post(url, 1024, {}, "x"));
         QVERIFY2(firstAnswer.isOk(), qPrintable(why(firstAnswer)));
         QCOMPARE(firstAnswer->status, 200);
         const QList<QNetworkAccessManager *> managers =
@@ -135,7 +135,7 @@ private Q_SLOTS:
 
         const int requests = 3 * NetworkManagerRotation::defaultRequestsPerManager;
         for (int i = 0; i < requests; ++i) {
-            const Result<HttpAnswer> answer = waitForTask(client.get(url, 1024));
+            const Result<HttpAnswer> answer = waitForTask(client.post(url, 1024, {}, "x"));
             QVERIFY2(answer.isOk(), qPrintable(why(answer)));
             QCOMPARE(answer->status, 200);
         }

@@ -63,9 +63,10 @@ HttpClient::~HttpClient()
 void HttpClient::setExtraCaCertificates(const QList<QSslCertificate> &certificates)
 {
     QSslConfiguration configuration = verifyingConfiguration();
-    // Added to the system's CAs, which are still looked up only when a chain needs them: an
-    // explicit list of all of them would be parsed again for every connection.
-    configuration.addCaCertificates(certificates);
+    if (!certificates.isEmpty()) {
+        // Setting an explicit list replaces the system store, so the system CAs go in too.
+        configuration.setCaCertificates(QSslConfiguration::systemCaCertificates() + certificates);
+    }
     m_sslConfiguration = configuration;
     // A session proven under other trust is not offered again.
     m_connections->forgetSessions();

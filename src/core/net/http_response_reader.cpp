@@ -151,7 +151,9 @@ bool HttpResponseReader::advance()
 
 std::optional<QByteArray> HttpResponseReader::takeLine(qsizetype lineLimit)
 {
-    const qsizetype end = m_buffer.indexOf('\n');
+    // Bytes already searched are not searched again: a peer sending its head a byte at a time
+    // costs once per byte, not once per byte for every byte before it.
+    const qsizetype end = m_buffer.indexOf('\n', m_lineScanned);
     const bool inHead =
         m_part == Part::StatusLine || m_part == Part::Headers || m_part == Part::Trailers;
     const qsizetype available = end < 0 ? m_buffer.size() : end + 1;
@@ -160,8 +162,11 @@ std::optional<QByteArray> HttpResponseReader::takeLine(qsizetype lineLimit)
                             : u"a chunk size line is too long"_s);
         return std::nullopt;
     }
-    if (end < 0)
+    if (end < 0) {
+        m_lineScanned = m_buffer.size();
         return std::nullopt;
+    }
+    m_lineScanned = 0;
     if (inHead)
         m_headBytes += available;
     QByteArray line = m_buffer.left(end);
@@ -284,6 +289,7 @@ void HttpResponseReader::complete()
     m_part = Part::Done;
     m_state = State::Complete;
     m_buffer.clear();
+    m_lineScanned = 0;
 }
 
 void HttpResponseReader::fail(RequestFailure failure)
@@ -292,6 +298,7 @@ void HttpResponseReader::fail(RequestFailure failure)
     m_state = State::Failed;
     m_failure = std::move(failure);
     m_buffer.clear();
+    m_lineScanned = 0;
     m_answer = HttpAnswer();
 }
 

@@ -59,6 +59,8 @@ private:
     Part m_part = Part::StatusLine;
     Framing m_framing = Framing::UntilClose;
     QByteArray m_buffer;
+    // How much of the buffer is known to hold no line end.
+    qsizetype m_lineScanned = 0;
     qsizetype m_headBytes = 0;
     // Of the declared body or of the current chunk.
     qint64 m_remaining = 0;

@@ -82,7 +82,9 @@ void SocketTransfer::connectTo(const QUrl &url)
     m_reader.emplace(m_request.bodyLimit);
     m_sslErrors.clear();
     m_socket = new QSslSocket(this);
-    // Read as it arrives; the reader bounds what is kept.
+    // The socket reads ahead of the reader at most this much, so that a peer streaming without
+    // end has written little more than the reader's limit when the reader stops it.
+    m_socket->setReadBufferSize(readBufferSize);
     connect(m_socket, &QSslSocket::readyRead, this, &SocketTransfer::readAvailable);
     connect(m_socket, &QSslSocket::disconnected, this, &SocketTransfer::onDisconnected);
     connect(m_socket, &QSslSocket::errorOccurred, this, &SocketTransfer::onSocketError);

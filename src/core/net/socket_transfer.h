@@ -43,6 +43,7 @@ public:
     using Report = std::function<void(Result<HttpAnswer>)>;
 
     static constexpr int maximumRedirects = 5;
+    static constexpr qint64 readBufferSize = 256 * 1024;
 
     SocketTransfer(TransferRequest request, TlsSessions &sessions, Report report,
                    QObject *parent = nullptr);
