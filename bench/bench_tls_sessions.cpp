@@ -7,6 +7,12 @@
 // first case; fullHandshakesAsBefore is the client as it was before it kept sessions (a plain
 // network access manager with its settings), for reference in the same run.
 //
+// The program trusts the system's CAs, which the TLS library looks up only when a chain needs
+// them; a private deployment's extra CAs make the client list every system CA explicitly,
+// which each new connection parses again. The cases "...SystemTrust" measure the first way:
+// they put the test CA into /etc/ssl/certs for their run and take it out again, so they only
+// run as root and when QUELMORA_BENCH_SYSTEM_TRUST=1 is set; the other cases use an extra CA.
+//
 // One iteration is one request, from asking to the whole answer. Counters:
 //   cpu_ms_per_request  the process's CPU time (user and system) per request
 //   resumed             the share of requests whose connection resumed a session
@@ -23,11 +29,16 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace quelmora;
@@ -46,12 +57,61 @@ qint64 processCpuNs()
     return ns(usage.ru_utime) + ns(usage.ru_stime);
 }
 
-void requestOverANewConnection(benchmark::State &state, TlsStatusServer::Sessions sessions)
+enum class Trust { ExtraCa, System };
+
+// The test CA in the system's certificate folder, under the name the TLS library looks up,
+// for as long as this lives.
+class SystemTrustedCa
+{
+public:
+    explicit SystemTrustedCa(const QSslCertificate &ca)
+    {
+        QProcess openssl;
+        openssl.start(u"openssl"_s, {u"x509"_s, u"-hash"_s, u"-noout"_s});
+        openssl.write(ca.toPem());
+        openssl.closeWriteChannel();
+        if (!openssl.waitForFinished() || openssl.exitCode() != 0)
+            return;
+        const QString hash = QString::fromLatin1(openssl.readAllStandardOutput().trimmed());
+        QFile file(u"/etc/ssl/certs/%1.0"_s.arg(hash));
+        if (file.exists() || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+            file.write(ca.toPem()) <= 0)
+            return;
+        m_path = file.fileName();
+    }
+    ~SystemTrustedCa()
+    {
+        if (!m_path.isEmpty())
+            QFile::remove(m_path);
+    }
+    SystemTrustedCa(const SystemTrustedCa &) = delete;
+    SystemTrustedCa &operator=(const SystemTrustedCa &) = delete;
+
+    [[nodiscard]] bool isInstalled() const { return !m_path.isEmpty(); }
+
+private:
+    QString m_path;
+};
+
+void requestOverANewConnection(benchmark::State &state, TlsStatusServer::Sessions sessions,
+                               Trust trust = Trust::ExtraCa)
 {
     const TestCertificates &certificates = TestCertificates::instance();
     if (!certificates.isValid()) {
         state.SkipWithError(qPrintable(certificates.error()));
         return;
+    }
+    std::optional<SystemTrustedCa> systemCa;
+    if (trust == Trust::System) {
+        if (qEnvironmentVariableIntValue("QUELMORA_BENCH_SYSTEM_TRUST") != 1 || geteuid() != 0) {
+            state.SkipWithError("needs root and QUELMORA_BENCH_SYSTEM_TRUST=1");
+            return;
+        }
+        systemCa.emplace(certificates.ca());
+        if (!systemCa->isInstalled()) {
+            state.SkipWithError("cannot put the test CA into /etc/ssl/certs");
+            return;
+        }
     }
     TlsStatusServer server(certificates.trustedServer(), sessions);
     if (!server.start()) {
@@ -59,7 +119,8 @@ void requestOverANewConnection(benchmark::State &state, TlsStatusServer::Session
         return;
     }
     HttpClient client;
-    client.setExtraCaCertificates({certificates.ca()});
+    if (trust == Trust::ExtraCa)
+        client.setExtraCaCertificates({certificates.ca()});
     const QUrl url = server.url(u"/"_s);
     // The first request makes the full handshake that later ones may resume.
     if (!TestSupport::waitForTask(client.get(url, pageLimit)).isOk()) {
@@ -133,11 +194,23 @@ void resumedSessions(benchmark::State &state)
     requestOverANewConnection(state, TlsStatusServer::Sessions::Resumable);
 }
 
+void fullHandshakesSystemTrust(benchmark::State &state)
+{
+    requestOverANewConnection(state, TlsStatusServer::Sessions::NotResumable, Trust::System);
+}
+
+void resumedSessionsSystemTrust(benchmark::State &state)
+{
+    requestOverANewConnection(state, TlsStatusServer::Sessions::Resumable, Trust::System);
+}
+
 } // namespace
 
 BENCHMARK(fullHandshakesAsBefore)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(fullHandshakes)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(resumedSessions)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(fullHandshakesSystemTrust)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(resumedSessionsSystemTrust)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 int main(int argc, char **argv)
 {
