@@ -205,6 +205,28 @@ private Q_SLOTS:
         QCOMPARE(m_server->requests().at(0).version, "HTTP/1.1"_ba);
     }
 
+    // Only http and https URLs with a host are fetched; anything else fails at once.
+    void unsupportedUrlIsAConnectionFailure_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::newRow("empty") << QUrl();
+        QTest::newRow("file") << QUrl(u"file:///etc/passwd"_s);
+        QTest::newRow("ftp") << QUrl(u"ftp://127.0.0.1/manifest.json"_s);
+        QTest::newRow("no host") << QUrl(u"https:///manifest.json"_s);
+    }
+
+    void unsupportedUrlIsAConnectionFailure()
+    {
+        QFETCH(QUrl, url);
+
+        const auto result = waitForTask(m_client->get(url, roomy));
+
+        QVERIFY(!result.isOk());
+        QCOMPARE(result.failure().kind(), RequestFailure::Kind::ConnectionFailure);
+        QVERIFY2(result.failure().description().startsWith(u"connection failed: unsupported URL"_s),
+                 qPrintable(result.failure().description()));
+    }
+
     // A redirect never goes from https to http: the answer would come unprotected.
     void insecureRedirectIsRefused()
     {

@@ -25,6 +25,14 @@ QByteArray hostHeader(const QUrl &url)
     return host;
 }
 
+// An http or https URL with a host: nothing else is fetched.
+bool isSupported(const QUrl &url)
+{
+    const QString scheme = url.scheme();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
+}
+
 bool isSafeHeaderText(const QByteArray &text)
 {
     return !text.contains('\r') && !text.contains('\n');
@@ -66,6 +74,11 @@ SocketTransfer::~SocketTransfer()
 
 void SocketTransfer::start()
 {
+    if (!isSupported(m_request.url)) {
+        finish(RequestFailure::connectionFailure(u"connection failed: unsupported URL "_s +
+                                                 m_request.url.toDisplayString()));
+        return;
+    }
     connectTo(m_request.url);
 }
 
