@@ -35,23 +35,16 @@
 //   build/bench/bench_display_scale --benchmark_repetitions=3
 //   --benchmark_report_aggregates_only=true
 #include "journal/print_dispatcher.h"
-#include "logging/logger.h"
-#include "logging/memory_log_output.h"
 #include "net/backend_api.h"
 #include "net/http_client.h"
 #include "net/request_queue.h"
-#include "printing/memory_printing_service.h"
 #include "services/loading_indicator.h"
 #include "services/poller_service.h"
-#include "state/display_page_state.h"
 #include "state/loading_overlay_state.h"
-#include "state/my_app_state.h"
 #include "state/printing_row_list_model.h"
-#include "state/screen_navigator.h"
-#include "stores/memory_credential_store.h"
-#include "stores/memory_preferences_store.h"
 
 #include "event_loop_meter.h"
+#include "program_displays.h"
 #include "test_certificates.h"
 #include "threaded_https_server.h"
 
@@ -96,8 +89,6 @@ constexpr int slowRunPeriods = 300;
 constexpr qint64 burstDisplayId = firstDisplayId + twoHundredDisplays / 2;
 constexpr int burstListedFromPoll = 2;
 constexpr qint64 burstTicketId = 777'000'001;
-
-const PrinterEntry printer{u"bench-printer"_s, u"Impresora de tickets"_s};
 
 QByteArray printingsPath(qint64 displayId)
 {
@@ -202,13 +193,6 @@ void routeDisplays(TestHttpsServer &server, const Backend &backend, BurstRecord 
     });
 }
 
-class NoNavigation final : public ScreenNavigator
-{
-public:
-    void showLoginPage() override {}
-    void showHomePage() override {}
-};
-
 // A display's polls as the program made them before answers were read on a worker: every
 // answer decoded on the GUI thread and every list handed to the table, changed or not. Kept
 // here as the reference the program's own path is measured against.
@@ -223,7 +207,7 @@ public:
         , m_dispatcher(dispatcher)
         , m_published(std::move(published))
     {
-        m_dispatcher.setDisplayPrinter(displayId, printer.url);
+        m_dispatcher.setDisplayPrinter(displayId, ProgramDisplays::printer.url);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
     }
 
@@ -305,91 +289,51 @@ private:
 // Where a display's answers are read.
 enum class Reading { InTheProgram, OnGuiThread, BareRequests };
 
-// The program's side of a displays screen: the services every page shares, then one poller
-// and one page per display (or the reference reading of each display).
+// The displays screen of a run: the program's pages, or the reference reading of each display.
 class DisplaysScreen
 {
 public:
     DisplaysScreen(const EndpointSettings &endpoints, int displays)
         : m_displays(displays)
         , m_endpoints(endpoints)
-        , m_logger(LogRecordFormatter(false), std::vector<std::shared_ptr<LogOutput>>{m_logLines})
-        , m_backend(std::make_unique<BackendApi>(*m_client, endpoints))
-        , m_dispatcher(std::make_unique<PrintDispatcher>(*m_backend, m_printing))
-    {
-        logger = &m_logger;
-        m_client->setExtraCaCertificates(endpoints.extraCaCertificates);
-        m_printing.setPrinters({printer});
-    }
+        , m_program(endpoints)
+    {}
 
-    // Polls still in flight end here, while the log and the overlay they report to still exist.
-    ~DisplaysScreen()
-    {
-        m_pages.clear();
-        m_pollers.clear();
-        m_references.clear();
-        m_bare.clear();
-        m_dispatcher.reset();
-        m_backend.reset();
-        m_client.reset();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (logger == &m_logger)
-            logger = nullptr;
-    }
-
-    // Every display remembers the printer, so each page selects it as it starts.
     void open(std::chrono::milliseconds interval, Reading reading = Reading::InTheProgram)
     {
+        if (reading == Reading::InTheProgram) {
+            m_program.openPages(firstDisplayId, m_displays, interval);
+            return;
+        }
         for (int d = 0; d < m_displays; ++d) {
             const qint64 displayId = firstDisplayId + d;
+            const auto published = [this] { m_program.countPublished(); };
             if (reading == Reading::BareRequests) {
-                m_bare.push_back(std::make_unique<BareRequests>(
-                    m_bareManager, bareRequest(displayId), [this] { onPublished(); }));
+                m_bare.push_back(std::make_unique<BareRequests>(m_bareManager,
+                                                                bareRequest(displayId), published));
                 m_bare.back()->start(interval);
-                continue;
-            }
-            if (reading == Reading::OnGuiThread) {
+            } else {
                 m_references.push_back(std::make_unique<ReadingOnGuiThread>(
-                    displayId, *m_backend, m_overlay, *m_dispatcher, [this] { onPublished(); }));
+                    displayId, m_program.backend(), m_program.overlay(), m_program.dispatcher(),
+                    published));
                 m_references.back()->start(interval);
-                continue;
             }
-            QCoro::waitFor(
-                m_preferences.writeString(DisplayPageState::printerKey(displayId), printer.url));
-            auto poller = std::make_unique<PollerService>(displayId, *m_backend, m_overlay);
-            poller->setPollInterval(interval);
-            m_pages.push_back(std::make_unique<DisplayPageState>(
-                displayId, *poller,
-                ScreenContext{m_appState, m_overlay, *m_backend, m_preferences, m_credentials,
-                              m_printing, m_navigation, *m_dispatcher}));
-            // After the page's own connection: a list counts once its page has taken it in.
-            QObject::connect(poller.get(), &PollerService::rowsChanged, [this] { onPublished(); });
-            QObject::connect(poller.get(), &PollerService::pollAnswered, [this] { ++m_answered; });
-            QObject::connect(poller.get(), &PollerService::pollFailed, [this] { ++m_failed; });
-            m_pollers.push_back(std::move(poller));
         }
     }
 
     // Runs the event loop until every page has shown count more lists; false on a time-out.
     bool waitForCycles(int count)
     {
-        m_target = m_published + qint64(count) * m_displays;
-        QEventLoop loop;
-        m_waiting = &loop;
-        QTimer::singleShot(10s * count, &loop, &QEventLoop::quit);
-        loop.exec();
-        m_waiting = nullptr;
-        return m_published >= m_target;
+        return m_program.waitForPublished(qint64(count) * m_displays, 10s * count);
     }
 
     // Why the screen is not as it should be after its first polls, or nothing.
     [[nodiscard]] std::optional<QString> fault() const
     {
-        const QStringList lines = m_logLines->logLines();
+        const QStringList lines = m_program.logLines();
         if (!lines.isEmpty())
             return u"logged: "_s + lines.join(u'\n');
-        for (const auto &page : m_pages) {
+        for (const auto &page : m_program.pages()) {
             if (page->rows()->rowCount() != rowsPerDisplay)
                 return u"display %1 shows %2 rows"_s.arg(page->displayId())
                     .arg(page->rows()->rowCount());
@@ -399,21 +343,20 @@ public:
                 return u"display %1 shows %2 rows"_s.arg(reference->displayId())
                     .arg(reference->table().rowCount());
         }
-        const qsizetype jobs = m_printing.receivedJobs().size();
+        const qsizetype jobs = m_program.printing().receivedJobs().size();
         // Bare requests print nothing.
         if (m_bare.empty() && jobs != qsizetype(m_displays) * toPrintPerDisplay)
             return u"%1 tickets printed"_s.arg(jobs);
         return std::nullopt;
     }
 
-    [[nodiscard]] const QStringList logLines() const { return m_logLines->logLines(); }
-    [[nodiscard]] qint64 answered() const { return m_answered; }
-    [[nodiscard]] qint64 failed() const { return m_failed; }
-    [[nodiscard]] const HttpClient &client() const { return *m_client; }
-    [[nodiscard]] const MemoryPrintingService &printing() const { return m_printing; }
+    [[nodiscard]] QStringList logLines() const { return m_program.logLines(); }
+    [[nodiscard]] qint64 answered() const { return m_program.answered(); }
+    [[nodiscard]] qint64 failed() const { return m_program.failed(); }
+    [[nodiscard]] const HttpClient &client() const { return m_program.client(); }
     [[nodiscard]] PollerService &poller(qint64 displayId) const
     {
-        return *m_pollers.at(std::size_t(displayId - firstDisplayId));
+        return m_program.poller(displayId);
     }
 
 private:
@@ -429,36 +372,13 @@ private:
         return request;
     }
 
-    void onPublished()
-    {
-        ++m_published;
-        if (m_waiting && m_published >= m_target)
-            m_waiting->quit();
-    }
-
     const int m_displays;
     const EndpointSettings m_endpoints;
-    std::shared_ptr<MemoryLogOutput> m_logLines = std::make_shared<MemoryLogOutput>();
-    Logger m_logger;
-    MyAppState m_appState;
-    LoadingOverlayState m_overlay;
-    MemoryPreferencesStore m_preferences;
-    MemoryCredentialStore m_credentials;
-    MemoryPrintingService m_printing;
-    NoNavigation m_navigation;
-    std::unique_ptr<HttpClient> m_client = std::make_unique<HttpClient>();
-    std::unique_ptr<BackendApi> m_backend;
-    std::unique_ptr<PrintDispatcher> m_dispatcher;
-    std::vector<std::unique_ptr<PollerService>> m_pollers;
-    std::vector<std::unique_ptr<DisplayPageState>> m_pages;
+    // Destroyed last: the reference readings use its services.
+    ProgramDisplays m_program;
     std::vector<std::unique_ptr<ReadingOnGuiThread>> m_references;
     QNetworkAccessManager m_bareManager;
     std::vector<std::unique_ptr<BareRequests>> m_bare;
-    qint64 m_published = 0;
-    qint64 m_answered = 0;
-    qint64 m_failed = 0;
-    qint64 m_target = 0;
-    QEventLoop *m_waiting = nullptr;
 };
 
 void reportStalls(benchmark::State &state, const Heartbeat &heartbeat, const EventLoopMeter &meter)

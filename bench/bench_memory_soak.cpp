@@ -12,29 +12,13 @@
 // It is a soak run, not a Google Benchmark: run it as
 //   build/bench/bench_memory_soak [period_ms] [polls]
 // (defaults 200 and 12000).
-#include "journal/print_dispatcher.h"
-#include "logging/logger.h"
-#include "logging/memory_log_output.h"
-#include "net/backend_api.h"
-#include "net/http_client.h"
-#include "printing/memory_printing_service.h"
-#include "services/poller_service.h"
-#include "state/display_page_state.h"
-#include "state/loading_overlay_state.h"
-#include "state/my_app_state.h"
-#include "state/screen_navigator.h"
-#include "stores/memory_credential_store.h"
-#include "stores/memory_preferences_store.h"
-
+#include "program_displays.h"
 #include "test_certificates.h"
 #include "threaded_https_server.h"
 
-#include <QCoro/QCoroTask>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
-#include <QTimer>
 
 #include <malloc.h>
 
@@ -54,8 +38,6 @@ constexpr int rowsPerDisplay = 150;
 constexpr qint64 firstDisplayId = 201;
 constexpr qint64 sampleEvery = 1000;
 constexpr qint64 warmUpPolls = 2000;
-
-const PrinterEntry printer{u"bench-printer"_s, u"Impresora de tickets"_s};
 
 QByteArray printingsPath(qint64 displayId)
 {
@@ -111,104 +93,6 @@ double residentMiB()
     return fields.size() > 1 ? double(fields[1].toLongLong()) * 4096.0 / (1024.0 * 1024.0) : 0;
 }
 
-class NoNavigation final : public ScreenNavigator
-{
-public:
-    void showLoginPage() override {}
-    void showHomePage() override {}
-};
-
-// The program's side of a displays screen: the services every page shares, then one poller and
-// one page per display.
-class DisplaysScreen
-{
-public:
-    explicit DisplaysScreen(const EndpointSettings &endpoints)
-        : m_logger(LogRecordFormatter(false), std::vector<std::shared_ptr<LogOutput>>{m_logLines})
-        , m_backend(std::make_unique<BackendApi>(*m_client, endpoints))
-        , m_dispatcher(std::make_unique<PrintDispatcher>(*m_backend, m_printing))
-    {
-        logger = &m_logger;
-        m_client->setExtraCaCertificates(endpoints.extraCaCertificates);
-        m_printing.setPrinters({printer});
-    }
-
-    ~DisplaysScreen()
-    {
-        m_pages.clear();
-        m_pollers.clear();
-        m_dispatcher.reset();
-        m_backend.reset();
-        m_client.reset();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (logger == &m_logger)
-            logger = nullptr;
-    }
-
-    void open(std::chrono::milliseconds interval)
-    {
-        for (int d = 0; d < displayCount; ++d) {
-            const qint64 displayId = firstDisplayId + d;
-            QCoro::waitFor(
-                m_preferences.writeString(DisplayPageState::printerKey(displayId), printer.url));
-            auto poller = std::make_unique<PollerService>(displayId, *m_backend, m_overlay);
-            poller->setPollInterval(interval);
-            m_pages.push_back(std::make_unique<DisplayPageState>(
-                displayId, *poller,
-                ScreenContext{m_appState, m_overlay, *m_backend, m_preferences, m_credentials,
-                              m_printing, m_navigation, *m_dispatcher}));
-            QObject::connect(poller.get(), &PollerService::rowsChanged, [this] { onPublished(); });
-            m_pollers.push_back(std::move(poller));
-        }
-    }
-
-    // Runs the event loop until count more lists have been shown; false when the pages stopped.
-    bool waitForPolls(qint64 count)
-    {
-        m_target = m_published + count;
-        QEventLoop loop;
-        m_waiting = &loop;
-        QTimer::singleShot(60s, &loop, &QEventLoop::quit);
-        loop.exec();
-        m_waiting = nullptr;
-        return m_published >= m_target;
-    }
-
-    [[nodiscard]] qint64 published() const { return m_published; }
-    [[nodiscard]] qsizetype logLines() const { return m_logLines->logLines().size(); }
-    [[nodiscard]] QStringList lastLogLines(qsizetype count) const
-    {
-        const QStringList lines = m_logLines->logLines();
-        return lines.mid(std::max<qsizetype>(0, lines.size() - count));
-    }
-
-private:
-    void onPublished()
-    {
-        ++m_published;
-        if (m_waiting && m_published >= m_target)
-            m_waiting->quit();
-    }
-
-    std::shared_ptr<MemoryLogOutput> m_logLines = std::make_shared<MemoryLogOutput>();
-    Logger m_logger;
-    MyAppState m_appState;
-    LoadingOverlayState m_overlay;
-    MemoryPreferencesStore m_preferences;
-    MemoryCredentialStore m_credentials;
-    MemoryPrintingService m_printing;
-    NoNavigation m_navigation;
-    std::unique_ptr<HttpClient> m_client = std::make_unique<HttpClient>();
-    std::unique_ptr<BackendApi> m_backend;
-    std::unique_ptr<PrintDispatcher> m_dispatcher;
-    std::vector<std::unique_ptr<PollerService>> m_pollers;
-    std::vector<std::unique_ptr<DisplayPageState>> m_pages;
-    qint64 m_published = 0;
-    qint64 m_target = 0;
-    QEventLoop *m_waiting = nullptr;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -239,10 +123,10 @@ int main(int argc, char **argv)
     std::vector<double> heapAfterWarmUp;
     std::vector<double> secondsAfterWarmUp;
     {
-        DisplaysScreen screen(server.endpoints());
-        screen.open(period);
+        ProgramDisplays screen(server.endpoints());
+        screen.openPages(firstDisplayId, displayCount, period);
         while (screen.published() < polls) {
-            if (!screen.waitForPolls(sampleEvery)) {
+            if (!screen.waitForPublished(sampleEvery, 60s)) {
                 std::fprintf(stderr, "the pages stopped polling\n");
                 return 1;
             }
@@ -251,7 +135,7 @@ int main(int argc, char **argv)
             const double heap = heapMiB();
             std::printf("%8lld %8.1f %10.2f %10.2f %9lld\n", screen.published(),
                         double(clock.elapsed()) / 1000.0, heap, residentMiB(),
-                        qlonglong(screen.logLines()));
+                        qlonglong(screen.logLines().size()));
             std::fflush(stdout);
             if (screen.published() >= warmUpPolls) {
                 heapAfterWarmUp.push_back(heap);
@@ -259,11 +143,12 @@ int main(int argc, char **argv)
             }
         }
         // What the program logged during the run, if anything: its last record.
-        for (const QString &line : screen.lastLogLines(5))
+        const QStringList lines = screen.logLines();
+        for (const QString &line : lines.mid(std::max<qsizetype>(0, lines.size() - 5)))
             std::printf("log: %s\n", qPrintable(line));
     }
-    // The samples move up and down by a few MiB (the network managers are replaced every 64
-    // requests, and what they held is freed some time later), so the growth is read from the
+    // The samples may move up and down (what a connection held is freed on its thread, some
+    // time after the answer), so the growth is read from the
     // least-squares line through the second half's samples rather than from two of them.
     const std::size_t half = heapAfterWarmUp.size() / 2;
     if (heapAfterWarmUp.size() - half >= 3) {
