@@ -227,6 +227,26 @@ private Q_SLOTS:
                  qPrintable(result.failure().description()));
     }
 
+    // A coded body comes decoded, as the client asks for codings it can undo; a query on a URL
+    // without a path still asks for the root.
+    void codedBodyArrivesDecoded()
+    {
+        const QByteArray json = R"({"total":1,"data":[]})";
+        // qCompress: the length in 4 bytes, then a zlib stream, which is the deflate coding.
+        ScriptedResponse deflated = ScriptedResponse::json(qCompress(json).sliced(4));
+        deflated.headers.emplaceBack("Content-Encoding", "deflate");
+        m_server->setRoute("/", deflated);
+
+        const auto result = waitForTask(m_client->get(QUrl(m_server->origin() + u"?page=2"_s),
+                                                      roomy, {}, RequestPriority::Poll));
+
+        QVERIFY2(result.isOk(), qPrintable(result ? QString() : result.failure().description()));
+        QCOMPARE(result->body, json);
+        QCOMPARE(m_server->requests().constFirst().target, "/?page=2"_ba);
+        QCOMPARE(m_server->requests().constFirst().header("Accept-Encoding"),
+                 std::optional<QByteArray>("gzip, deflate"));
+    }
+
     // A redirect never goes from https to http: the answer would come unprotected.
     void insecureRedirectIsRefused()
     {

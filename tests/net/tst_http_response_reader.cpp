@@ -169,19 +169,22 @@ private Q_SLOTS:
         }
     }
 
-    // The headers come as sent, in order, duplicates kept; a redirect's Location among them.
+    // The headers come in the order sent; a field given twice is one field listing both values
+    // (in the first spelling of its name), a folded line continues its field.
     void headersAsSent()
     {
         HttpResponseReader reader(roomy);
         reader.read("HTTP/1.1 302 Found\r\nLocation: /next?a=1\r\nX-A:  one \r\nx-a: two\r\n"
-                    "Content-Length: 0\r\n\r\n");
+                    "X-Folded: start\r\n  and more\r\nContent-Length: 0\r\n\r\n");
 
         QCOMPARE(reader.state(), State::Complete);
         const HttpAnswer answer = reader.takeAnswer();
         QCOMPARE(answer.status, 302);
         QCOMPARE(answer.header("location"), std::optional<QByteArray>("/next?a=1"));
-        const QList<HttpAnswer::Header> expected{
-            {"Location", "/next?a=1"}, {"X-A", "one"}, {"x-a", "two"}, {"Content-Length", "0"}};
+        const QList<HttpAnswer::Header> expected{{"Location", "/next?a=1"},
+                                                 {"X-A", "one, two"},
+                                                 {"X-Folded", "start and more"},
+                                                 {"Content-Length", "0"}};
         QCOMPARE(answer.headers, expected);
     }
 };

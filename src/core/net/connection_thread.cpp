@@ -50,10 +50,13 @@ void ConnectionThread::abort(quint64 id)
     QMetaObject::invokeMethod(m_worker, [worker = m_worker, id] { worker->abort(id); });
 }
 
-void ConnectionThread::forgetSessions()
+void ConnectionThread::startTrustGeneration(quint64 trustGeneration)
 {
-    if (m_worker)
-        QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->forgetSessions(); });
+    if (!m_worker)
+        return;
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, trustGeneration] {
+        worker->startTrustGeneration(trustGeneration);
+    });
 }
 
 void ConnectionThread::onFinished(quint64 id, Result<HttpAnswer> result)

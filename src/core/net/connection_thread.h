@@ -31,7 +31,8 @@ public:
     quint64 start(SocketExchange *exchange, TransferRequest request);
     // Ends the transfer without an outcome.
     void abort(quint64 id);
-    void forgetSessions();
+    // Sessions are kept and offered only for transfers under this setting of the trusted CAs.
+    void startTrustGeneration(quint64 trustGeneration);
 
 private:
     void onFinished(quint64 id, Result<HttpAnswer> result);

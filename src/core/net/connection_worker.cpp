@@ -6,6 +6,11 @@ ConnectionWorker::ConnectionWorker(Report report)
     : m_report(std::move(report))
 {}
 
+ConnectionWorker::~ConnectionWorker()
+{
+    qDeleteAll(findChildren<SocketTransfer *>(Qt::FindDirectChildrenOnly));
+}
+
 void ConnectionWorker::start(quint64 id, TransferRequest request)
 {
     auto report = [this, id](Result<HttpAnswer> result) {

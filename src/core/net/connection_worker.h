@@ -20,12 +20,18 @@ public:
     using Report = std::function<void(quint64 id, Result<HttpAnswer> result)>;
 
     explicit ConnectionWorker(Report report);
+    // The transfers go first: they use the sessions.
+    ~ConnectionWorker() override;
 
     void start(quint64 id, TransferRequest request);
     // Ends a transfer without an outcome; one already ended is let be.
     void abort(quint64 id);
-    // Sessions proven under other trust are not offered again.
-    void forgetSessions() { m_sessions.clear(); }
+    // Sessions proven under other trust are not offered again, nor kept from transfers started
+    // under it.
+    void startTrustGeneration(quint64 trustGeneration)
+    {
+        m_sessions.startTrustGeneration(trustGeneration);
+    }
 
 private:
     Report m_report;

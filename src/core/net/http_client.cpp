@@ -68,8 +68,9 @@ void HttpClient::setExtraCaCertificates(const QList<QSslCertificate> &certificat
         configuration.setCaCertificates(QSslConfiguration::systemCaCertificates() + certificates);
     }
     m_sslConfiguration = configuration;
-    // A session proven under other trust is not offered again.
-    m_connections->forgetSessions();
+    // A session proven under other trust is not offered again, nor kept from a request that
+    // is still under it.
+    m_connections->startTrustGeneration(++m_trustGeneration);
 }
 
 QString HttpClient::hostOf(const QUrl &url)
@@ -83,9 +84,10 @@ QCoro::Task<Result<HttpAnswer>> HttpClient::get(const QUrl &url, qint64 bodyLimi
     const QByteArray sameAs =
         priority == RequestPriority::Poll ? identityOf("GET", url, headers) : QByteArray();
     // Run by the queue, which goes before the client.
-    Start start = [this, request = TransferRequest{url, headers, bodyLimit, m_sslConfiguration},
-                   timeLimit = m_timeLimit]() -> NetworkExchange * {
-        return new SocketExchange(*m_connections, request, timeLimit);
+    // The trusted CAs are those of the moment the request goes out.
+    Start start = [this, url, headers, bodyLimit, timeLimit = m_timeLimit]() -> NetworkExchange * {
+        TransferRequest request{url, headers, bodyLimit, m_sslConfiguration, m_trustGeneration};
+        return new SocketExchange(*m_connections, std::move(request), timeLimit);
     };
     return enqueue(url, priority, sameAs, std::move(start));
 }

@@ -95,6 +95,8 @@ private:
     // that never reached the network ends as cancelled and none is handed to a dying manager.
     std::unique_ptr<RequestQueue> m_queue;
     QSslConfiguration m_sslConfiguration;
+    // Counts the settings of the trusted CAs; TLS sessions belong to one.
+    quint64 m_trustGeneration = 0;
     std::chrono::milliseconds m_timeLimit = defaultTimeLimit;
 };
 

@@ -101,6 +101,12 @@ bool HttpResponseReader::advance()
         const auto line = takeLine(headLimit);
         if (!line)
             return false;
+        if (!line->isEmpty() && (line->front() == ' ' || line->front() == '\t') &&
+            m_part == Part::Headers && !m_answer.headers.isEmpty()) {
+            // An obsolete folded line continues the field before it.
+            m_answer.headers.last().second += ' ' + line->trimmed();
+            return true;
+        }
         if (!line->isEmpty())
             return m_part == Part::Trailers || readHeader(*line);
         if (m_part == Part::Trailers)
@@ -200,7 +206,17 @@ bool HttpResponseReader::readHeader(const QByteArray &line)
         failProtocol(u"the answer has a malformed header line"_s);
         return false;
     }
-    m_answer.headers.emplaceBack(name, line.mid(colon + 1).trimmed());
+    const QByteArray value = line.mid(colon + 1).trimmed();
+    // A field given more than once is one field whose values are listed, as the network stack
+    // has always handed them over (a Set-Cookie per line).
+    for (auto &[knownName, knownValue] : m_answer.headers) {
+        if (knownName.compare(name, Qt::CaseInsensitive) == 0) {
+            knownValue +=
+                (name.compare("Set-Cookie", Qt::CaseInsensitive) == 0 ? "\n" : ", ") + value;
+            return true;
+        }
+    }
+    m_answer.headers.emplaceBack(name, value);
     return true;
 }
 

@@ -1,5 +1,8 @@
 #include "net/socket_transfer.h"
 
+#include "net/content_decoding.h"
+
+#include <QLocale>
 #include <QSslSocket>
 #include <QStringList>
 
@@ -33,6 +36,17 @@ bool isSupported(const QUrl &url)
            (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
 }
 
+// The system's language first, then English, then any.
+QByteArray acceptLanguage()
+{
+    const QString locale = QLocale::system().name().replace(u'_', u'-');
+    if (locale == u"C"_s)
+        return "en,*";
+    if (locale.startsWith(u"en-"_s))
+        return locale.toLatin1() + ",*";
+    return locale.toLatin1() + ",en,*";
+}
+
 bool isSafeHeaderText(const QByteArray &text)
 {
     return !text.contains('\r') && !text.contains('\n');
@@ -42,11 +56,13 @@ QByteArray requestHead(const QUrl &url, const QList<std::pair<QByteArray, QByteA
 {
     QByteArray target =
         url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-    if (target.isEmpty())
-        target = "/";
+    // A URL without a path ("https://host?x=1") still asks for the root.
+    if (!target.startsWith('/'))
+        target.prepend('/');
     QByteArray head = "GET " + target + " HTTP/1.1\r\nHost: " + hostHeader(url) + "\r\n";
-    // As the network stack names itself, so that peers see what they saw before.
-    head += "User-Agent: Mozilla/5.0\r\n";
+    // What Qt's network stack sends, so that peers see what they saw before.
+    head += "User-Agent: Mozilla/5.0\r\nAccept-Encoding: " + acceptedContentCodings.toByteArray() +
+            "\r\nAccept-Language: " + acceptLanguage() + "\r\n";
     for (const auto &[name, value] : headers) {
         // A line break would end the header and start another the caller never wrote.
         if (isSafeHeaderText(name) && isSafeHeaderText(value))
@@ -106,7 +122,7 @@ void SocketTransfer::connectTo(const QUrl &url)
     const quint16 port = quint16(url.port(url.scheme() == u"https"_s ? 443 : 80));
     if (url.scheme() == u"https"_s) {
         QSslConfiguration configuration = m_request.sslConfiguration;
-        configuration.setSessionTicket(m_sessions.sessionFor(url));
+        configuration.setSessionTicket(m_sessions.sessionFor(url, m_request.trustGeneration));
         m_socket->setSslConfiguration(configuration);
         connect(m_socket, &QSslSocket::encrypted, this, &SocketTransfer::writeRequest);
         // The name verified against the certificate is the URL's host.
@@ -174,6 +190,12 @@ void SocketTransfer::onReaderState(HttpResponseReader::State state)
     HttpAnswer answer = m_reader->takeAnswer();
     const std::optional<Result<QUrl>> next = redirectTarget(answer);
     if (!next) {
+        Result<QByteArray> body = decodedBody(answer, m_request.bodyLimit);
+        if (!body.isOk()) {
+            finish(body.failure());
+            return;
+        }
+        answer.body = std::move(body).value();
         finish(std::move(answer));
         return;
     }
@@ -211,7 +233,8 @@ void SocketTransfer::keepSession()
 {
     // Only from a whole answer of a verified peer; kept under the host that gave it.
     if (m_socket && m_socket->isEncrypted())
-        m_sessions.keep(m_url, m_socket->sslConfiguration().sessionTicket());
+        m_sessions.keep(m_url, m_socket->sslConfiguration().sessionTicket(),
+                        m_request.trustGeneration);
 }
 
 void SocketTransfer::closeSocket()

@@ -29,6 +29,9 @@ struct TransferRequest
     qint64 bodyLimit = 0;
     // Verifying, with the extra CAs; each connection offers the host's kept TLS session in it.
     QSslConfiguration sslConfiguration;
+    // Which setting of the trusted CAs the configuration holds: sessions are kept and offered
+    // only under the newest.
+    quint64 trustGeneration = 0;
 };
 
 // One GET, each hop of its redirects over a connection of its own that it opens and closes
