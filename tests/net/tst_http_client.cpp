@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
@@ -348,6 +349,24 @@ private Q_SLOTS:
         // before the answer would have ended.
         QTRY_VERIFY(m_client->findChildren<QNetworkReply *>().isEmpty());
         QTRY_COMPARE(m_server->openConnectionCount(), 0);
+    }
+
+    // A peer that accepts the connection and never starts TLS is given up at the time limit,
+    // and its connection closed by the client.
+    void silentPeerDuringTheHandshakeTimesOut()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        m_client->setTimeLimit(300ms);
+
+        const auto result = waitForTask(
+            m_client->get(QUrl(u"https://127.0.0.1:%1/"_s.arg(silent.serverPort())), roomy));
+
+        QVERIFY(!result.isOk());
+        QCOMPARE(result.failure(), RequestFailure::timeOut(u"timed out after 300 ms"_s));
+        QVERIFY(silent.hasPendingConnections());
+        QTcpSocket *accepted = silent.nextPendingConnection();
+        QTRY_COMPARE(accepted->state(), QAbstractSocket::UnconnectedState);
     }
 
     // The network stack opens at most 6 connections per host and queues further requests;

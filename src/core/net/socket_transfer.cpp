@@ -37,7 +37,7 @@ bool isSupported(const QUrl &url)
 }
 
 // The system's language first, then English, then any.
-QByteArray acceptLanguage()
+QByteArray systemAcceptLanguage()
 {
     const QString locale = QLocale::system().name().replace(u'_', u'-');
     if (locale == u"C"_s)
@@ -45,6 +45,13 @@ QByteArray acceptLanguage()
     if (locale.startsWith(u"en-"_s))
         return locale.toLatin1() + ",*";
     return locale.toLatin1() + ",en,*";
+}
+
+// Worked out once for the whole run.
+const QByteArray &acceptLanguage()
+{
+    static const QByteArray language = systemAcceptLanguage();
+    return language;
 }
 
 bool isSafeHeaderText(const QByteArray &text)
