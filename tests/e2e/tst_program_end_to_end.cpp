@@ -193,22 +193,29 @@ private:
         return states;
     }
 
+    [[nodiscard]] DisplayPageState *firstDisplayPage() const
+    {
+        return m_program->root().homePage()->displaysPage()->tabs()->slotAt(0).page();
+    }
+
+    // The first part of a display's status line: the time of its last answered poll.
+    [[nodiscard]] static QString lastPollOf(const DisplayHealthState *health)
+    {
+        return health->text().section(u" · "_s, 0, 0);
+    }
+
     // tools/screenshot also names a file for a display page with a problem: its printer paused
     // while a ticket printed again by hand waits in it. The queue is emptied and resumed after.
-    void saveHealthScreenshotIfAsked()
+    void saveHealthScreenshot(const QString &path)
     {
-        const QString path = qEnvironmentVariable("QUELMORA_HEALTH_SCREENSHOT");
-        if (path.isEmpty())
-            return;
         const QString queue = CupsTestQueues::a4;
         QCOMPARE(CupsTestQueues::runTool(u"cupsdisable"_s, {queue}), 0);
-        DisplayPageState *page =
-            m_program->root().homePage()->displaysPage()->tabs()->slotAt(0).page();
+        DisplayPageState *page = firstDisplayPage();
         QTRY_COMPARE_WITH_TIMEOUT(page->health()->printerProblem(), u"Impresora en pausa"_s,
                                   printTimeout);
         page->printPrinting(page->rows()->rows().first().id);
         QTRY_VERIFY_WITH_TIMEOUT(
-            page->health()->text().endsWith(u" · Impresora en pausa · 1 impresiones pendientes"_s),
+            page->health()->text().endsWith(u" · Impresora en pausa · 1 impresión pendiente"_s),
             printTimeout);
         QTRY_VERIFY(shown(u"tabWarningIcon"_s));
         QTRY_COMPARE(m_program->root().loadingOverlay()->phase(),
@@ -316,17 +323,22 @@ private Q_SLOTS:
         QTRY_COMPARE(shown(u"shopDropdown"_s)->property("displayText").toString(), shopName);
         QTRY_COMPARE(shown(u"displayTabs"_s)->property("count").toInt(), 2);
         QTRY_COMPARE(shown(u"printerDropdown"_s)->property("displayText").toString(), printerName);
-        // Two polls of the new page's poller: the first fills its table.
+        // Two polls of the new page's poller: the first fills its table, the second is told by
+        // the time of the last poll moving on.
         QTRY_VERIFY_WITH_TIMEOUT(shown(u"displayPage"_s)->property("count").toInt() > 0,
                                  printTimeout);
+        DisplayHealthState *health = firstDisplayPage()->health();
+        QTRY_VERIFY(lastPollOf(health).startsWith(u"Última consulta: "_s));
+        const QString firstPoll = lastPollOf(health);
         saveScreenshotIfAsked();
-        QTest::qWait(11000);
+        QTRY_VERIFY_WITH_TIMEOUT(lastPollOf(health).startsWith(u"Última consulta: "_s) &&
+                                     lastPollOf(health) != firstPoll,
+                                 printTimeout);
 
         const QMultiHash<qint64, QString> tickets = printedTickets();
         for (qint64 id : tickets.uniqueKeys())
             QVERIFY2(tickets.count(id) == 1, qPrintable(u"ticket %1 printed twice"_s.arg(id)));
         QCOMPARE(tickets.size(), 1);
-        saveHealthScreenshotIfAsked();
     }
 
     // "Historial" lists the printed ticket with its display and printer; the row's button prints
@@ -350,6 +362,20 @@ private Q_SLOTS:
         QCOMPARE(printedTickets().size(), 2);
         QCOMPARE(downloadsOf(ticket), 2);
         QTRY_COMPARE(rowStates(), QStringList({u"Manual"_s, u"Impreso"_s}));
+    }
+
+    // tools/screenshot's picture of a display with a problem. It comes after the history, whose
+    // rows it would change: the ticket it prints by hand is cancelled in the paused queue.
+    void healthPictureIfAsked()
+    {
+        if (qEnvironmentVariableIsEmpty("QUELMORA_HEALTH_SCREENSHOT"))
+            QSKIP("No picture of a display's health asked for");
+        click(shown(u"railDestination1"_s));
+        QTRY_VERIFY(shown(u"displaysPage"_s));
+        QTRY_COMPARE(shown(u"printerDropdown"_s)->property("displayText").toString(), printerName);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(u"displayPage"_s)->property("count").toInt() > 0,
+                                 printTimeout);
+        saveHealthScreenshot(qEnvironmentVariable("QUELMORA_HEALTH_SCREENSHOT"));
     }
 
     void logoutForgetsTheCredentials()

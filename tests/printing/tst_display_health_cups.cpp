@@ -147,9 +147,9 @@ private Q_SLOTS:
             const bool downloaded = fixture().requestCount(ticketPath) > 0;
             return ScriptedResponse::json(printingsJson(downloaded ? u"printed"_s : u"to_print"_s));
         });
-        QTRY_COMPARE_WITH_TIMEOUT(
-            health().text(), lastPoll() + u" · Impresora en pausa · 1 impresiones pendientes"_s,
-            30000);
+        QTRY_COMPARE_WITH_TIMEOUT(health().text(),
+                                  lastPoll() + u" · Impresora en pausa · 1 impresión pendiente"_s,
+                                  30000);
         QCOMPARE(printedOn(CupsTestQueues::a4), 0);
         QCOMPARE(problems.size(), 1);
         QCOMPARE(problems.at(0).at(0).toString(), u"Impresora en pausa"_s);

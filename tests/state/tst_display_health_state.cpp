@@ -254,8 +254,31 @@ private Q_SLOTS:
         QVERIFY(!health().text().contains(u"Impresora"_s));
     }
 
-    // Tickets the printer refuses wait and are retried ("pendientes", a problem), then are
-    // given up ("fallidas", told once); a page opened later on the same journal counts the
+    void countTexts_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("pending");
+        QTest::addColumn<QString>("failed");
+        QTest::newRow("one") << 1 << u"1 impresión pendiente"_s << u"1 impresión fallida"_s;
+        QTest::newRow("two") << 2 << u"2 impresiones pendientes"_s << u"2 impresiones fallidas"_s;
+        QTest::newRow("eleven") << 11 << u"11 impresiones pendientes"_s
+                                << u"11 impresiones fallidas"_s;
+        QTest::newRow("twenty-one")
+            << 21 << u"21 impresiones pendientes"_s << u"21 impresiones fallidas"_s;
+    }
+
+    // The counts on the line and in the tray read as Spanish says them: the singular for one.
+    void countTexts()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, pending);
+        QFETCH(QString, failed);
+        QCOMPARE(DisplayHealthState::pendingText(count), pending);
+        QCOMPARE(DisplayHealthState::failedText(count), failed);
+    }
+
+    // Tickets the printer refuses wait and are retried ("pendiente", a problem), then are
+    // given up ("fallida", told once); a page opened later on the same journal counts the
     // failure of the last day, and a failure older than the window no longer counts.
     void journalCounts()
     {
@@ -272,16 +295,16 @@ private Q_SLOTS:
         QSignalSpy problems(&health(), &DisplayHealthState::problemStarted);
 
         // Pending from the download on; a problem once the hand-over has failed.
-        QTRY_VERIFY(health().text().contains(u" · 1 impresiones pendientes"_s));
+        QTRY_VERIFY(health().text().contains(u" · 1 impresión pendiente"_s));
         QTRY_VERIFY(health().hasProblem());
-        QCOMPARE(health().problemText(), u"1 impresiones pendientes"_s);
+        QCOMPARE(health().problemText(), u"1 impresión pendiente"_s);
         QCOMPARE(problems.size(), 0);
 
-        QTRY_VERIFY_WITH_TIMEOUT(health().text().endsWith(u" · 1 impresiones fallidas"_s), 10000);
-        QVERIFY(!health().text().contains(u"pendientes"_s));
-        QCOMPARE(health().problemText(), u"1 impresiones fallidas"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(health().text().endsWith(u" · 1 impresión fallida"_s), 10000);
+        QVERIFY(!health().text().contains(u"pendiente"_s));
+        QCOMPARE(health().problemText(), u"1 impresión fallida"_s);
         QCOMPARE(problems.size(), 1);
-        QCOMPARE(problems.at(0).at(0).toString(), u"1 impresiones fallidas"_s);
+        QCOMPARE(problems.at(0).at(0).toString(), u"1 impresión fallida"_s);
 
         // Another run of the program on the same journal.
         closePage();
@@ -290,12 +313,12 @@ private Q_SLOTS:
         serve(ScriptedResponse::json(printingsJson(u"printed"_s)));
         openPage();
         QTRY_COMPARE(health().failedCount(), 1);
-        QTRY_VERIFY(health().text().endsWith(u" · 1 impresiones fallidas"_s));
+        QTRY_VERIFY(health().text().endsWith(u" · 1 impresión fallida"_s));
         QCOMPARE(health().pendingCount(), 0);
         health().setFailureWindow(1ms);
         QCOMPARE(health().failedCount(), 0);
         QVERIFY(!health().hasProblem());
-        QVERIFY(!health().text().contains(u"fallidas"_s));
+        QVERIFY(!health().text().contains(u"fallida"_s));
     }
 
     // Tickets of another display do not count on this one.

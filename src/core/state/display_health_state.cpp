@@ -172,12 +172,12 @@ QString DisplayHealthState::printerProblemText(const Result<PrinterStatus, Print
 
 QString DisplayHealthState::pendingText(int count)
 {
-    return u"%1 impresiones pendientes"_s.arg(count);
+    return count == 1 ? u"1 impresión pendiente"_s : u"%1 impresiones pendientes"_s.arg(count);
 }
 
 QString DisplayHealthState::failedText(int count)
 {
-    return u"%1 impresiones fallidas"_s.arg(count);
+    return count == 1 ? u"1 impresión fallida"_s : u"%1 impresiones fallidas"_s.arg(count);
 }
 
 QCoro::Task<> DisplayHealthState::_askPrinterStatus()
