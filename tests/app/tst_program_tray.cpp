@@ -12,6 +12,7 @@
 #include "stores/remembered_keys.h"
 
 #include "backend_endpoints.h"
+#include "printings_answer.h"
 #include "task_wait.h"
 #include "test_certificates.h"
 #include "test_https_server.h"
@@ -33,7 +34,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QByteArray printingsPath = "/api/v1/displays/1/manage_printing";
-const QByteArray printingsJson = R"({"data":[["15/12/2026 10:00","#1","1","x","printed",1]]})";
+const QByteArray printingsJson = printingsAnswer(1, u"printed"_s);
 
 } // namespace
 

@@ -15,6 +15,7 @@
 #include "stores/remembered_keys.h"
 
 #include "backend_endpoints.h"
+#include "printings_answer.h"
 #include "task_wait.h"
 #include "test_certificates.h"
 #include "test_https_server.h"
@@ -127,9 +128,13 @@ private:
         m_server->setRoute("/api/v1/displays/10/get_by_shop",
                            ScriptedResponse::json("[{\"id\":1,\"name\":" + json(displayName()) +
                                                   "},{\"id\":2,\"name\":\"<b>Cocina</b>\"}]"));
-        const QByteArray rows = "{\"data\":[[\"15/12/2026 10:00\",\"#1001\",\"<u>12,50</u>\",\"x\","
-                                "\"printed\",1001],[\"hoy\"," +
-                                json(orderText()) + ",\"3,00\",\"x\",\"printed\",1002]]}";
+        const QByteArray rows =
+            printingsAnswer({{.id = 1001, .status = u"printed"_s, .amount = u"<u>12,50</u>"_s},
+                             {.id = 1002,
+                              .status = u"printed"_s,
+                              .date = u"hoy"_s,
+                              .order = orderText(),
+                              .amount = u"3,00"_s}});
         m_server->setRoute("/api/v1/displays/1/manage_printing", ScriptedResponse::json(rows));
         m_server->setRoute("/api/v1/displays/2/manage_printing", ScriptedResponse::json(rows));
     }

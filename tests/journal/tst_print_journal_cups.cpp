@@ -32,12 +32,6 @@ const QByteArray ticketPath = "/admin/printings/4242/print.pdf";
 // scheduler then aborts the job.
 const QString abortingQueue = u"QuelmoraTestAborting"_s;
 
-QByteArray printingsJson(const QString &status)
-{
-    return "{\"data\":[[\"15/12/2026 10:00\",\"#4242\",\"12,50\",\"x\",\"" + status.toUtf8() +
-           "\",4242]]}";
-}
-
 } // namespace
 
 // What a shop lives through between the backend listing a ticket and the ticket coming out of a
@@ -156,7 +150,7 @@ private:
     {
         fixture().server->setRoute(printingsPath, [this](const RecordedRequest &) {
             return ScriptedResponse::json(
-                printingsJson(downloads() == 0 ? u"to_print"_s : u"printed"_s));
+                printingsAnswer(printingId, downloads() == 0 ? u"to_print"_s : u"printed"_s));
         });
     }
 
@@ -194,8 +188,8 @@ private Q_SLOTS:
         m_cups = std::make_unique<CupsPrintingService>();
         m_folder = std::make_unique<QTemporaryDir>();
         m_journalPath = m_folder->filePath(u"data/print_journal.sqlite"_s);
-        fixture().server->setRoute(printingsPath,
-                                   ScriptedResponse::json(printingsJson(u"to_print"_s)));
+        fixture().server->setRoute(
+            printingsPath, ScriptedResponse::json(printingsAnswer(printingId, u"to_print"_s)));
         fixture().server->setRoute(
             ticketPath, ScriptedResponse::withBody(CupsTestQueues::makePdf(1, u"Pedido 4242"_s),
                                                    "application/pdf"));
@@ -376,4 +370,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestPrintJournalCups)
+#include "printings_answer.h"
 #include "tst_print_journal_cups.moc"

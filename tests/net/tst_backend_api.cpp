@@ -1,9 +1,7 @@
 #include "net/backend_api.h"
-#include "net/http_client.h"
 
-#include "backend_endpoints.h"
+#include "backend_fixture.h"
 #include "task_wait.h"
-#include "test_https_server.h"
 
 #include <QTest>
 
@@ -28,38 +26,25 @@ class TestBackendApi : public QObject
     Q_OBJECT
 
 private:
-    const TestCertificates &m_certificates = TestCertificates::instance();
-    std::unique_ptr<TestHttpsServer> m_server;
-    std::unique_ptr<HttpClient> m_client;
-    std::unique_ptr<BackendApi> m_api;
+    std::unique_ptr<BackendFixture> m_fixture;
 
     // The one request the server received for this exchange.
     RecordedRequest exchange(const Send &send)
     {
-        const auto result = waitForTask(send(*m_api));
+        const auto result = waitForTask(send(*m_fixture->backend));
         if (!result)
             qWarning("request failed: %s", qPrintable(result.failure().description()));
-        return m_server->requests().value(0);
+        return m_fixture->server->requests().value(0);
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY2(m_certificates.isValid(), qPrintable(m_certificates.error())); }
-
     void init()
     {
-        m_server = std::make_unique<TestHttpsServer>(m_certificates.trustedServer());
-        QVERIFY(m_server->listen());
-        m_client = std::make_unique<HttpClient>();
-        m_client->setExtraCaCertificates({m_certificates.ca()});
-        m_api = std::make_unique<BackendApi>(*m_client, backendEndpointsAt(*m_server));
+        m_fixture = std::make_unique<BackendFixture>();
+        QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
     }
 
-    void cleanup()
-    {
-        m_api.reset();
-        m_client.reset();
-        m_server.reset();
-    }
+    void cleanup() { m_fixture.reset(); }
 
     void getRequests_data()
     {
@@ -164,12 +149,13 @@ private Q_SLOTS:
         QByteArray pdf("%PDF-1.4\n");
         for (int byte = 0; byte < 256; ++byte)
             pdf.append(char(byte));
-        m_server->setRoute("/admin/printings/5/print.pdf",
-                           ScriptedResponse::redirect(
-                               m_server->url(u"/files/5.pdf"_s, TestHttpsServer::Host::Name)));
-        m_server->setRoute("/files/5.pdf", ScriptedResponse::withBody(pdf, "application/pdf"));
+        m_fixture->server->setRoute("/admin/printings/5/print.pdf",
+                                    ScriptedResponse::redirect(m_fixture->server->url(
+                                        u"/files/5.pdf"_s, TestHttpsServer::Host::Name)));
+        m_fixture->server->setRoute("/files/5.pdf",
+                                    ScriptedResponse::withBody(pdf, "application/pdf"));
 
-        const auto result = waitForTask(m_api->ticketPdf(5));
+        const auto result = waitForTask(m_fixture->backend->ticketPdf(5));
 
         QVERIFY(result.isOk());
         QCOMPARE(result->status, 200);
@@ -178,10 +164,11 @@ private Q_SLOTS:
 
     void printingsAnswerBecomesRows()
     {
-        m_server->setRoute("/api/v1/displays/7/manage_printing",
-                           ScriptedResponse::json(R"({"data":[["d","o","a","x","to_print",9]]})"));
+        m_fixture->server->setRoute(
+            "/api/v1/displays/7/manage_printing",
+            ScriptedResponse::json(R"({"data":[["d","o","a","x","to_print",9]]})"));
 
-        const auto answer = waitForTask(m_api->printingsOfDisplay(7));
+        const auto answer = waitForTask(m_fixture->backend->printingsOfDisplay(7));
         QVERIFY(answer.isOk());
         const auto rows = BackendApi::decodePrintings(*answer);
 
@@ -225,14 +212,15 @@ private Q_SLOTS:
         QFETCH(qint64, limit);
         QFETCH(QString, limitText);
 
-        m_server->setRoute(path, ScriptedResponse::withBody(QByteArray(limit, 'x'), "text/plain"));
-        const auto atLimit = waitForTask(send(*m_api));
+        m_fixture->server->setRoute(
+            path, ScriptedResponse::withBody(QByteArray(limit, 'x'), "text/plain"));
+        const auto atLimit = waitForTask(send(*m_fixture->backend));
         QVERIFY(atLimit.isOk());
         QCOMPARE(atLimit->body.size(), limit);
 
-        m_server->setRoute(path,
-                           ScriptedResponse::withBody(QByteArray(limit + 1, 'x'), "text/plain"));
-        const auto overLimit = waitForTask(send(*m_api));
+        m_fixture->server->setRoute(
+            path, ScriptedResponse::withBody(QByteArray(limit + 1, 'x'), "text/plain"));
+        const auto overLimit = waitForTask(send(*m_fixture->backend));
         QVERIFY(!overLimit.isOk());
         QCOMPARE(overLimit.failure(),
                  RequestFailure::formatFailure(u"answer body is larger than the limit of "_s +
@@ -245,22 +233,23 @@ private Q_SLOTS:
         ScriptedResponse endless =
             ScriptedResponse::withBody(QByteArray(64 * 1024, '%'), "application/pdf");
         endless.endlessBody = true;
-        m_server->setRoute("/admin/printings/5/print.pdf", endless);
+        m_fixture->server->setRoute("/admin/printings/5/print.pdf", endless);
 
-        const auto result = waitForTask(m_api->ticketPdf(5));
+        const auto result = waitForTask(m_fixture->backend->ticketPdf(5));
 
         QVERIFY(!result.isOk());
         QCOMPARE(result.failure(), RequestFailure::formatFailure(
                                        u"answer body is larger than the limit of 64 MiB"_s));
-        QCOMPARE_LT(m_server->streamedBytes(), BackendApi::ticketAnswerLimit + 16 * 1024 * 1024);
+        QCOMPARE_LT(m_fixture->server->streamedBytes(),
+                    BackendApi::ticketAnswerLimit + 16 * 1024 * 1024);
     }
 
     void unauthorisedSignInIsAnAnswer()
     {
-        m_server->setRoute("/api/v1/users/authenticate",
-                           ScriptedResponse::json(R"({"error":"bad credentials"})", 401));
+        m_fixture->server->setRoute("/api/v1/users/authenticate",
+                                    ScriptedResponse::json(R"({"error":"bad credentials"})", 401));
 
-        const auto answer = waitForTask(m_api->authenticate(u"a@b.c"_s, u"x"_s));
+        const auto answer = waitForTask(m_fixture->backend->authenticate(u"a@b.c"_s, u"x"_s));
 
         QVERIFY(answer.isOk());
         QCOMPARE(answer->status, 401);

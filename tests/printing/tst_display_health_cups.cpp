@@ -21,16 +21,11 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr qint64 displayId = 7;
+constexpr qint64 printingId = 4242;
 const QByteArray printingsPath = "/api/v1/displays/7/manage_printing";
 const QByteArray ticketPath = "/admin/printings/4242/print.pdf";
 // A queue the test adds and deletes while the page shows it.
 const QString goneQueue = u"QuelmoraTestGone"_s;
-
-QByteArray printingsJson(const QString &status)
-{
-    return "{\"data\":[[\"15/12/2026 10:00\",\"#4242\",\"12,50\",\"x\",\"" + status.toUtf8() +
-           "\",4242]]}";
-}
 
 } // namespace
 
@@ -108,8 +103,8 @@ private Q_SLOTS:
         timings.fastWatchInterval = 50ms;
         m_dispatcher->setTimings(timings);
         m_dispatcher->open(m_folder->filePath(u"print_journal.sqlite"_s));
-        fixture().server->setRoute(printingsPath,
-                                   ScriptedResponse::json(printingsJson(u"printed"_s)));
+        fixture().server->setRoute(
+            printingsPath, ScriptedResponse::json(printingsAnswer(printingId, u"printed"_s)));
         fixture().server->setRoute(
             ticketPath, ScriptedResponse::withBody(CupsTestQueues::makePdf(1, u"Pedido 4242"_s),
                                                    "application/pdf"));
@@ -145,7 +140,8 @@ private Q_SLOTS:
 
         fixture().server->setRoute(printingsPath, [this](const RecordedRequest &) {
             const bool downloaded = fixture().requestCount(ticketPath) > 0;
-            return ScriptedResponse::json(printingsJson(downloaded ? u"printed"_s : u"to_print"_s));
+            return ScriptedResponse::json(
+                printingsAnswer(printingId, downloaded ? u"printed"_s : u"to_print"_s));
         });
         QTRY_COMPARE_WITH_TIMEOUT(health().text(),
                                   lastPoll() + u" · Impresora en pausa · 1 impresión pendiente"_s,
@@ -177,4 +173,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestDisplayHealthCups)
+#include "printings_answer.h"
 #include "tst_display_health_cups.moc"

@@ -2,14 +2,13 @@
 #include "logging/logger.h"
 #include "logging/memory_log_output.h"
 #include "net/backend_api.h"
-#include "net/http_client.h"
 #include "net/request_queue.h"
 #include "services/loading_indicator.h"
 #include "services/poller_service.h"
 #include "state/loading_overlay_state.h"
 
-#include "backend_endpoints.h"
-#include "test_https_server.h"
+#include "backend_fixture.h"
+#include "printings_answer.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
@@ -49,14 +48,10 @@ QByteArray printingsPath(qint64 id)
 // A printings answer whose rows carry these ids, every one waiting to be printed.
 QByteArray rowsJson(const QList<qint64> &ids)
 {
-    QByteArray rows;
-    for (const qint64 id : ids) {
-        if (!rows.isEmpty())
-            rows += ',';
-        rows += R"(["2024-05-01 10:00","P-)" + QByteArray::number(id) +
-                R"(","12,50","x","to_print",)" + QByteArray::number(id) + "]";
-    }
-    return R"({"data":[)" + rows + "]}";
+    QList<PrintingsAnswerRow> rows;
+    for (const qint64 id : ids)
+        rows.append({id, u"to_print"_s, u"2024-05-01 10:00"_s, u"P-"_s + QString::number(id)});
+    return printingsAnswer(rows);
 }
 
 QList<qint64> idsOf(const QList<PrintingRow> &rows)
@@ -119,21 +114,16 @@ private:
     std::shared_ptr<MemoryLogOutput> m_log = std::make_shared<MemoryLogOutput>();
     Logger m_logger{LogRecordFormatter(false), {m_log}};
     LoadingOverlayState m_overlay;
-    std::unique_ptr<TestHttpsServer> m_server;
-    std::unique_ptr<HttpClient> m_client;
-    std::unique_ptr<BackendApi> m_backend;
+    std::unique_ptr<BackendFixture> m_fixture;
 
     [[nodiscard]] std::unique_ptr<PollerService> makePoller(qint64 id = displayId)
     {
-        return std::make_unique<PollerService>(id, *m_backend, m_overlay);
+        return std::make_unique<PollerService>(id, *m_fixture->backend, m_overlay);
     }
 
     [[nodiscard]] int requestsFor(qint64 id) const
     {
-        int count = 0;
-        for (const RecordedRequest &request : m_server->requests())
-            count += request.path() == printingsPath(id) ? 1 : 0;
-        return count;
+        return m_fixture->requestCount(printingsPath(id));
     }
 
     // The messages of the error records logged so far.
@@ -175,8 +165,6 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(TestCertificates::instance().isValid(),
-                 qPrintable(TestCertificates::instance().error()));
         logger = &m_logger;
         m_overlay.setFadeDuration(0);
     }
@@ -186,19 +174,14 @@ private Q_SLOTS:
     void init()
     {
         m_log->clearLogLines();
-        m_server = std::make_unique<TestHttpsServer>(TestCertificates::instance().trustedServer());
-        QVERIFY(m_server->listen());
-        m_client = std::make_unique<HttpClient>();
-        m_client->setExtraCaCertificates({TestCertificates::instance().ca()});
-        m_backend = std::make_unique<BackendApi>(*m_client, backendEndpointsAt(*m_server));
+        m_fixture = std::make_unique<BackendFixture>();
+        QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
         QVERIFY(overlayHidden());
     }
 
     void cleanup()
     {
-        m_backend.reset();
-        m_client.reset();
-        m_server.reset();
+        m_fixture.reset();
         m_overlay.dismiss();
     }
 
@@ -224,8 +207,9 @@ private Q_SLOTS:
     void noRequestBeforeTheFirstTick()
     {
         QFETCH(bool, stopAtOnce);
-        m_server->setRoute(printingsPath(displayId), ScriptedResponse::json(rowsJson({1})));
-        m_server->setRoute(printingsPath(8), ScriptedResponse::json(rowsJson({2})));
+        m_fixture->server->setRoute(printingsPath(displayId),
+                                    ScriptedResponse::json(rowsJson({1})));
+        m_fixture->server->setRoute(printingsPath(8), ScriptedResponse::json(rowsJson({2})));
         const auto quiet = makePoller(displayId);
         QSignalSpy quietSpy(quiet.get(), &PollerService::rowsChanged);
         quiet->setPollInterval(stopAtOnce ? ticking : parked);
@@ -254,13 +238,14 @@ private Q_SLOTS:
 
     void requestAsksForTheDisplay()
     {
-        m_server->setRoute(printingsPath(displayId), ScriptedResponse::json(rowsJson({5})));
+        m_fixture->server->setRoute(printingsPath(displayId),
+                                    ScriptedResponse::json(rowsJson({5})));
         const auto poller = makePoller();
         QSignalSpy spy(poller.get(), &PollerService::rowsChanged);
         tickOnce(*poller);
         QTRY_COMPARE(spy.count(), 1);
-        QCOMPARE(m_server->requests().size(), 1);
-        const RecordedRequest &request = m_server->requests().constFirst();
+        QCOMPARE(m_fixture->server->requests().size(), 1);
+        const RecordedRequest &request = m_fixture->server->requests().constFirst();
         QCOMPARE(request.method, "GET"_ba);
         QCOMPARE(request.target, printingsPath(displayId));
     }
@@ -301,8 +286,9 @@ private Q_SLOTS:
         QFETCH(QList<qint64>, ids);
         QFETCH(QString, logged);
         QList<ScriptedResponse> answers{ScriptedResponse::json(rowsJson({98, 99})), response};
-        m_server->setRoute(printingsPath(displayId),
-                           [&answers](const RecordedRequest &) { return answers.takeFirst(); });
+        m_fixture->server->setRoute(printingsPath(displayId), [&answers](const RecordedRequest &) {
+            return answers.takeFirst();
+        });
         const auto poller = makePoller();
         QSignalSpy spy(poller.get(), &PollerService::rowsChanged);
         tickOnce(*poller);
@@ -336,8 +322,9 @@ private Q_SLOTS:
             ScriptedResponse::withBody(QByteArray(64 * 1024, ' '), "application/json");
         endless.endlessBody = true;
         QList<ScriptedResponse> answers{endless, ScriptedResponse::json(rowsJson({3}))};
-        m_server->setRoute(printingsPath(displayId),
-                           [&answers](const RecordedRequest &) { return answers.takeFirst(); });
+        m_fixture->server->setRoute(printingsPath(displayId), [&answers](const RecordedRequest &) {
+            return answers.takeFirst();
+        });
         const auto poller = makePoller();
         QSignalSpy spy(poller.get(), &PollerService::rowsChanged);
 
@@ -347,7 +334,8 @@ private Q_SLOTS:
         QTRY_VERIFY(overlayHidden());
         QCOMPARE(errorMessages(),
                  QStringList{u"Connection error: answer body is larger than the limit of 8 MiB"_s});
-        QCOMPARE_LT(m_server->streamedBytes(), BackendApi::jsonAnswerLimit + 16 * 1024 * 1024);
+        QCOMPARE_LT(m_fixture->server->streamedBytes(),
+                    BackendApi::jsonAnswerLimit + 16 * 1024 * 1024);
 
         tickOnce(*poller);
         QTRY_COMPARE(spy.count(), 2);
@@ -357,9 +345,10 @@ private Q_SLOTS:
 
     void rowsOfTheFirstTickAreComplete()
     {
-        m_server->setRoute(printingsPath(displayId),
-                           ScriptedResponse::json(R"({"data":[["2024-05-01 10:00","P-1","12,50",)"
-                                                  R"("x","to_print",1234,"extra"]],"total":1})"));
+        m_fixture->server->setRoute(
+            printingsPath(displayId),
+            ScriptedResponse::json(R"({"data":[["2024-05-01 10:00","P-1","12,50",)"
+                                   R"("x","to_print",1234,"extra"]],"total":1})"));
         const auto poller = makePoller();
         QSignalSpy spy(poller.get(), &PollerService::rowsChanged);
         tickOnce(*poller);
@@ -382,10 +371,10 @@ private Q_SLOTS:
         if (timeOut) {
             ScriptedResponse silent;
             silent.neverAnswer = true;
-            m_server->setRoute(printingsPath(displayId), silent);
-            m_client->setTimeLimit(200ms);
+            m_fixture->server->setRoute(printingsPath(displayId), silent);
+            m_fixture->httpClient->setTimeLimit(200ms);
         } else {
-            m_server.reset();
+            m_fixture->server.reset();
         }
         const auto poller = makePoller();
         QSignalSpy spy(poller.get(), &PollerService::rowsChanged);
@@ -408,8 +397,9 @@ private Q_SLOTS:
             ScriptedResponse::json("{}", 500),
             ScriptedResponse::json(rowsJson({3})),
         };
-        m_server->setRoute(printingsPath(displayId),
-                           [&answers](const RecordedRequest &) { return answers.takeFirst(); });
+        m_fixture->server->setRoute(printingsPath(displayId), [&answers](const RecordedRequest &) {
+            return answers.takeFirst();
+        });
         const auto poller = makePoller();
         QSignalSpy spy(poller.get(), &PollerService::rowsChanged);
         for (int tick = 1; tick <= 3; ++tick) {
@@ -428,8 +418,9 @@ private Q_SLOTS:
         QList<ScriptedResponse> answers{ScriptedResponse::json(rowsJson({1, 2})),
                                         ScriptedResponse::json(rowsJson({2, 3}))};
         answers[0].holdUntilReleased = true;
-        m_server->setRoute(printingsPath(displayId),
-                           [&answers](const RecordedRequest &) { return answers.takeFirst(); });
+        m_fixture->server->setRoute(printingsPath(displayId), [&answers](const RecordedRequest &) {
+            return answers.takeFirst();
+        });
         const auto poller = makePoller();
         QSignalSpy spy(poller.get(), &PollerService::rowsChanged);
         QList<QList<qint64>> seen;
@@ -437,14 +428,14 @@ private Q_SLOTS:
                 [&seen, &poller] { seen.append(idsOf(poller->rows())); });
 
         tickOnce(*poller);
-        QTRY_COMPARE(m_server->heldCount(), 1);
+        QTRY_COMPARE(m_fixture->server->heldCount(), 1);
         // Another display's fetch may end meanwhile and hide the shared overlay.
         m_overlay.dismiss();
         tickOnce(*poller);
         QTRY_COMPARE(spy.count(), 1);
         QCOMPARE(idsOf(poller->rows()), (QList<qint64>{2, 3}));
 
-        m_server->releaseHeld();
+        m_fixture->server->releaseHeld();
         QTRY_COMPARE(spy.count(), 2);
         QCOMPARE(seen, (QList<QList<qint64>>{{2, 3}, {1, 2}}));
         QCOMPARE(idsOf(poller->rows()), (QList<qint64>{1, 2}));
@@ -468,8 +459,9 @@ private Q_SLOTS:
         QFETCH(bool, read);
         QList<ScriptedResponse> answers{ScriptedResponse::json(rowsJson({4, 5})),
                                         ScriptedResponse::json(second)};
-        m_server->setRoute(printingsPath(displayId),
-                           [&answers](const RecordedRequest &) { return answers.takeFirst(); });
+        m_fixture->server->setRoute(printingsPath(displayId), [&answers](const RecordedRequest &) {
+            return answers.takeFirst();
+        });
         const auto poller = makePoller();
         QSignalSpy changed(poller.get(), &PollerService::rowsChanged);
         QSignalSpy answered(poller.get(), &PollerService::pollAnswered);
@@ -516,7 +508,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(bool, listed);
         QFETCH(int, errors);
-        m_server->setRoute(printingsPath(displayId), ScriptedResponse::json(body, status));
+        m_fixture->server->setRoute(printingsPath(displayId), ScriptedResponse::json(body, status));
         const auto poller = makePoller();
         QSignalSpy answered(poller.get(), &PollerService::pollAnswered);
         QSignalSpy failed(poller.get(), &PollerService::pollFailed);
@@ -535,7 +527,7 @@ private Q_SLOTS:
 
     void unreachableBackendFailsThePoll()
     {
-        m_server.reset();
+        m_fixture->server.reset();
         const auto poller = makePoller();
         QSignalSpy answered(poller.get(), &PollerService::pollAnswered);
         QSignalSpy failed(poller.get(), &PollerService::pollFailed);
@@ -552,8 +544,9 @@ private Q_SLOTS:
         QList<ScriptedResponse> answers{ScriptedResponse::json(rowsJson({8})),
                                         ScriptedResponse::json(rowsJson({8}), 500),
                                         ScriptedResponse::json(rowsJson({8}))};
-        m_server->setRoute(printingsPath(displayId),
-                           [&answers](const RecordedRequest &) { return answers.takeFirst(); });
+        m_fixture->server->setRoute(printingsPath(displayId), [&answers](const RecordedRequest &) {
+            return answers.takeFirst();
+        });
         const auto poller = makePoller();
         QSignalSpy changed(poller.get(), &PollerService::rowsChanged);
         QList<QList<qint64>> seen;
@@ -572,15 +565,15 @@ private Q_SLOTS:
     {
         ScriptedResponse held = ScriptedResponse::json(rowsJson({6}));
         held.holdUntilReleased = true;
-        m_server->setRoute(printingsPath(displayId), held);
+        m_fixture->server->setRoute(printingsPath(displayId), held);
         const auto poller = makePoller();
         QSignalSpy spy(poller.get(), &PollerService::rowsChanged);
         tickOnce(*poller);
-        QTRY_COMPARE(m_server->heldCount(), 1);
+        QTRY_COMPARE(m_fixture->server->heldCount(), 1);
         poller->stop();
         QVERIFY(!poller->isRunning());
 
-        m_server->releaseHeld();
+        m_fixture->server->releaseHeld();
         QTRY_COMPARE(spy.count(), 1);
         QCOMPARE(idsOf(poller->rows()), QList<qint64>{6});
         QVERIFY(overlayHidden());
@@ -590,12 +583,12 @@ private Q_SLOTS:
     {
         ScriptedResponse held = ScriptedResponse::json(rowsJson({6}));
         held.holdUntilReleased = true;
-        m_server->setRoute(printingsPath(displayId), held);
+        m_fixture->server->setRoute(printingsPath(displayId), held);
         const auto poller = makePoller();
         int calls = 0;
         connect(poller.get(), &PollerService::rowsChanged, this, [&calls] { ++calls; });
         tickOnce(*poller);
-        QTRY_COMPARE(m_server->heldCount(), 1);
+        QTRY_COMPARE(m_fixture->server->heldCount(), 1);
 
         poller->dispose();
         QVERIFY(poller->isReleased());
@@ -605,7 +598,7 @@ private Q_SLOTS:
         // Not even a listener that comes after the release.
         int lateCalls = 0;
         connect(poller.get(), &PollerService::rowsChanged, this, [&lateCalls] { ++lateCalls; });
-        m_server->releaseHeld();
+        m_fixture->server->releaseHeld();
         QTRY_VERIFY(overlayHidden());
 
         QCOMPARE(calls, 0);
@@ -617,17 +610,17 @@ private Q_SLOTS:
     {
         ScriptedResponse held = ScriptedResponse::json("{no es JSON");
         held.holdUntilReleased = true;
-        m_server->setRoute(printingsPath(displayId), held);
+        m_fixture->server->setRoute(printingsPath(displayId), held);
         auto poller = makePoller();
         QPointer<PollerService> guard(poller.get());
         tickOnce(*poller);
-        QTRY_COMPARE(m_server->heldCount(), 1);
+        QTRY_COMPARE(m_fixture->server->heldCount(), 1);
         QCOMPARE(m_overlay.content(), LoadingOverlayState::Content::Busy);
 
         poller->dispose();
         poller.reset();
         QVERIFY(guard.isNull());
-        m_server->releaseHeld();
+        m_fixture->server->releaseHeld();
         QTRY_VERIFY(overlayHidden());
 
         const QStringList errors = errorMessages();
@@ -642,16 +635,18 @@ private Q_SLOTS:
     {
         ScriptedResponse held = ScriptedResponse::withBody("busy", "text/plain");
         held.holdUntilReleased = true;
-        m_server->setRoute("/busy", held);
+        m_fixture->server->setRoute("/busy", held);
         std::vector<QCoro::Task<Result<HttpAnswer>>> busy;
         for (int i = 0; i < RequestQueue::maximumInFlightPerHost; ++i)
-            busy.push_back(m_client->get(m_server->url(u"/busy"_s), 1024));
-        QTRY_COMPARE(m_server->heldCount(), RequestQueue::maximumInFlightPerHost);
+            busy.push_back(m_fixture->httpClient->get(m_fixture->server->url(u"/busy"_s), 1024));
+        QTRY_COMPARE(m_fixture->server->heldCount(), RequestQueue::maximumInFlightPerHost);
 
-        m_server->setRoute(printingsPath(displayId), ScriptedResponse::json(rowsJson({6})));
+        m_fixture->server->setRoute(printingsPath(displayId),
+                                    ScriptedResponse::json(rowsJson({6})));
         CountingIndicator::Calls calls;
         CountingIndicator indicator(calls, [] {});
-        const auto poller = std::make_unique<PollerService>(displayId, *m_backend, indicator);
+        const auto poller =
+            std::make_unique<PollerService>(displayId, *m_fixture->backend, indicator);
         QSignalSpy changed(poller.get(), &PollerService::rowsChanged);
         QSignalSpy answered(poller.get(), &PollerService::pollAnswered);
         QSignalSpy failed(poller.get(), &PollerService::pollFailed);
@@ -659,10 +654,10 @@ private Q_SLOTS:
         poller->start();
         QTRY_VERIFY(calls.shown >= 3);
         poller->stop();
-        QCOMPARE(m_client->queue().waitingCount(), 1);
+        QCOMPARE(m_fixture->httpClient->queue().waitingCount(), 1);
         QCOMPARE(calls.dismissed, 0);
 
-        m_server->releaseHeld();
+        m_fixture->server->releaseHeld();
         QTRY_COMPARE(answered.count(), 1);
         QTRY_COMPARE(calls.dismissed, calls.shown);
         QCOMPARE(failed.count(), 0);
@@ -686,7 +681,8 @@ private Q_SLOTS:
     void answerReadAfterTheProgramStateIsGoneTouchesNothing()
     {
         QFETCH(bool, byTimer);
-        m_server->setRoute(printingsPath(displayId), ScriptedResponse::json(rowsJson({3})));
+        m_fixture->server->setRoute(printingsPath(displayId),
+                                    ScriptedResponse::json(rowsJson({3})));
         QThreadPool &readers = PollerService::answerReaders();
         QSemaphore gate;
         readers.start([&gate] { gate.acquire(); });
@@ -698,7 +694,7 @@ private Q_SLOTS:
         const auto stopPolling = [&poller] { poller->stop(); };
         alignas(CountingIndicator) std::byte storage[sizeof(CountingIndicator)];
         auto *indicator = new (storage) CountingIndicator(calls, stopPolling);
-        poller = std::make_unique<PollerService>(displayId, *m_backend, *indicator);
+        poller = std::make_unique<PollerService>(displayId, *m_fixture->backend, *indicator);
         std::optional<QCoro::Task<QList<PrintingRow>>> fetch;
         if (byTimer) {
             poller->setPollInterval(ticking);
@@ -708,8 +704,8 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(requestsFor(displayId), 1);
         // The exchange has settled and its answer waits for the busy reader.
-        const QString host = HttpClient::hostOf(m_server->url(u"/"_s));
-        QTRY_COMPARE(m_client->queue().inFlightCount(host), 0);
+        const QString host = HttpClient::hostOf(m_fixture->server->url(u"/"_s));
+        QTRY_COMPARE(m_fixture->httpClient->queue().inFlightCount(host), 0);
         QCOMPARE(calls.shown, 1);
         QCOMPARE(calls.dismissed, 0);
 
@@ -736,7 +732,7 @@ private Q_SLOTS:
     {
         ScriptedResponse held = ScriptedResponse::json(rowsJson({8}));
         held.holdUntilReleased = true;
-        m_server->setRoute(printingsPath(displayId), held);
+        m_fixture->server->setRoute(printingsPath(displayId), held);
         const auto poller = makePoller();
         QList<PrintingRow> rows;
         bool done = false;
@@ -747,9 +743,9 @@ private Q_SLOTS:
         auto task = fetch();
         QCOMPARE(m_overlay.content(), LoadingOverlayState::Content::Busy);
         QCOMPARE(m_overlay.text(), u"Cargando..."_s);
-        QTRY_COMPARE(m_server->heldCount(), 1);
+        QTRY_COMPARE(m_fixture->server->heldCount(), 1);
         QVERIFY(!done);
-        m_server->releaseHeld();
+        m_fixture->server->releaseHeld();
         QTRY_VERIFY(done);
         QCOMPARE(idsOf(rows), QList<qint64>{8});
         QVERIFY(overlayHidden());

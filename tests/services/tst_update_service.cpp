@@ -1,10 +1,8 @@
 #include "net/backend_api.h"
-#include "net/http_client.h"
 #include "services/update_service.h"
 
-#include "backend_endpoints.h"
+#include "backend_fixture.h"
 #include "task_wait.h"
-#include "test_https_server.h"
 
 #include <QTest>
 
@@ -43,31 +41,18 @@ class TestUpdateService : public QObject
     Q_OBJECT
 
 private:
-    const TestCertificates &m_certificates = TestCertificates::instance();
-    std::unique_ptr<TestHttpsServer> m_server;
-    std::unique_ptr<HttpClient> m_client;
-    std::unique_ptr<BackendApi> m_api;
+    std::unique_ptr<BackendFixture> m_fixture;
 
     static constexpr QByteArrayView manifestPath = "/assets/apps/latest.json";
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY2(m_certificates.isValid(), qPrintable(m_certificates.error())); }
-
     void init()
     {
-        m_server = std::make_unique<TestHttpsServer>(m_certificates.trustedServer());
-        QVERIFY(m_server->listen());
-        m_client = std::make_unique<HttpClient>();
-        m_client->setExtraCaCertificates({m_certificates.ca()});
-        m_api = std::make_unique<BackendApi>(*m_client, backendEndpointsAt(*m_server));
+        m_fixture = std::make_unique<BackendFixture>();
+        QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
     }
 
-    void cleanup()
-    {
-        m_api.reset();
-        m_client.reset();
-        m_server.reset();
-    }
+    void cleanup() { m_fixture.reset(); }
 
     void isNewer_data()
     {
@@ -235,14 +220,14 @@ private Q_SLOTS:
         QFETCH(ScriptedResponse, response);
         QFETCH(QString, ownVersion);
         QFETCH(std::optional<UpdateInfo>, expected);
-        m_server->setRoute(manifestPath.toByteArray(), response);
+        m_fixture->server->setRoute(manifestPath.toByteArray(), response);
 
         const std::optional<UpdateInfo> info =
-            waitForTask(UpdateService::checkForUpdates(*m_api, ownVersion));
+            waitForTask(UpdateService::checkForUpdates(*m_fixture->backend, ownVersion));
 
-        QCOMPARE(m_server->requests().size(), 1);
-        QCOMPARE(m_server->requests().at(0).method, "GET"_ba);
-        QCOMPARE(m_server->requests().at(0).target, manifestPath.toByteArray());
+        QCOMPARE(m_fixture->server->requests().size(), 1);
+        QCOMPARE(m_fixture->server->requests().at(0).method, "GET"_ba);
+        QCOMPARE(m_fixture->server->requests().at(0).target, manifestPath.toByteArray());
         QCOMPARE(info.has_value(), expected.has_value());
         if (expected) {
             QCOMPARE(info->version, expected->version);
@@ -256,26 +241,28 @@ private Q_SLOTS:
         ScriptedResponse silent =
             ScriptedResponse::json("{\"version\":\"9.0\",\"url\":\"https://x.example/a\"}");
         silent.neverAnswer = true;
-        m_server->setRoute(manifestPath.toByteArray(), silent);
-        m_client->setTimeLimit(300ms);
+        m_fixture->server->setRoute(manifestPath.toByteArray(), silent);
+        m_fixture->httpClient->setTimeLimit(300ms);
 
-        QCOMPARE(waitForTask(UpdateService::checkForUpdates(*m_api, u"1.0"_s)).has_value(), false);
+        QCOMPARE(
+            waitForTask(UpdateService::checkForUpdates(*m_fixture->backend, u"1.0"_s)).has_value(),
+            false);
     }
 
     void noServerIsNoUpdate()
     {
-        const QString origin = m_server->origin();
-        m_server.reset();
-        EndpointSettings settings = m_api->settings();
+        const QString origin = m_fixture->server->origin();
+        m_fixture->server.reset();
+        EndpointSettings settings = m_fixture->backend->settings();
         settings.updateManifestUrl = origin + u"/assets/apps/latest.json"_s;
-        const BackendApi api(*m_client, settings);
+        const BackendApi api(*m_fixture->httpClient, settings);
 
         QCOMPARE(waitForTask(UpdateService::checkForUpdates(api, u"1.0"_s)).has_value(), false);
     }
 
     void checksInFlightAtOnceAreIndependent()
     {
-        m_server->setRoute(
+        m_fixture->server->setRoute(
             manifestPath.toByteArray(),
             ScriptedResponse::json("{\"version\":\"1.4.0\",\"url\":\"https://x.example/a\"}"));
 
@@ -286,11 +273,11 @@ private Q_SLOTS:
             const bool second = (co_await std::move(equal)).has_value();
             co_return std::pair{first, second};
         };
-        const auto [announced, notAnnounced] = waitForTask(both(*m_api));
+        const auto [announced, notAnnounced] = waitForTask(both(*m_fixture->backend));
 
         QVERIFY(announced);
         QVERIFY(!notAnnounced);
-        QCOMPARE(m_server->requests().size(), 2);
+        QCOMPARE(m_fixture->server->requests().size(), 2);
     }
 };
 

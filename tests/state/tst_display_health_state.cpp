@@ -24,12 +24,6 @@ const QByteArray printingsPath = "/api/v1/displays/7/manage_printing";
 const QByteArray ticketPath = "/admin/printings/4242/print.pdf";
 const PrinterEntry printer{u"pdf-a"_s, u"PDF A"_s};
 
-QByteArray printingsJson(const QString &status)
-{
-    return "{\"data\":[[\"15/12/2026 10:00\",\"#4242\",\"12,50\",\"x\",\"" + status.toUtf8() +
-           "\",4242]]}";
-}
-
 QString clock(const QDateTime &at)
 {
     return at.toString(u"HH:mm:ss"_s);
@@ -138,7 +132,7 @@ private Q_SLOTS:
     void backendLostAndBack()
     {
         QFETCH(ScriptedResponse, lost);
-        serve(ScriptedResponse::json(printingsJson(u"printed"_s)));
+        serve(ScriptedResponse::json(printingsAnswer(printingId, u"printed"_s)));
         openPage();
         QSignalSpy answered(m_poller.get(), &PollerService::pollAnswered);
         QTRY_VERIFY(answered.size() >= 1);
@@ -159,7 +153,7 @@ private Q_SLOTS:
                  u"Sin conexión con el servidor desde "_s + lastAnswer());
 
         const int answersBefore = int(answered.size());
-        serve(ScriptedResponse::json(printingsJson(u"printed"_s)));
+        serve(ScriptedResponse::json(printingsAnswer(printingId, u"printed"_s)));
         QTRY_VERIFY(answered.size() > answersBefore);
         QTRY_COMPARE(health().text(), u"Última consulta: "_s + lastAnswer());
         QVERIFY(!health().hasProblem());
@@ -221,7 +215,7 @@ private Q_SLOTS:
     {
         QFETCH(PrinterStatus, given);
         QFETCH(QString, shown);
-        serve(ScriptedResponse::json(printingsJson(u"printed"_s)));
+        serve(ScriptedResponse::json(printingsAnswer(printingId, u"printed"_s)));
         fixture().printing.setPrinterStatus(printer.url, given);
         openPage();
         QSignalSpy answered(m_poller.get(), &PollerService::pollAnswered);
@@ -239,7 +233,7 @@ private Q_SLOTS:
     // is a transition, told once, and the printer coming back clears it.
     void printerGoneAndBack()
     {
-        serve(ScriptedResponse::json(printingsJson(u"printed"_s)));
+        serve(ScriptedResponse::json(printingsAnswer(printingId, u"printed"_s)));
         openPage();
         QSignalSpy problems(&health(), &DisplayHealthState::problemStarted);
         QTRY_VERIFY(health().text().startsWith(u"Última consulta: "_s));
@@ -290,7 +284,7 @@ private Q_SLOTS:
         fixture().printing.setOutcome(PrintFailure(u"The printer is not responding"_s));
         fixture().server->setRoute(
             ticketPath, ScriptedResponse::withBody("%PDF-1.4 t\n%%EOF\n", "application/pdf"));
-        serve(ScriptedResponse::json(printingsJson(u"to_print"_s)));
+        serve(ScriptedResponse::json(printingsAnswer(printingId, u"to_print"_s)));
         openPage();
         QSignalSpy problems(&health(), &DisplayHealthState::problemStarted);
 
@@ -310,7 +304,7 @@ private Q_SLOTS:
         closePage();
         m_dispatcher.reset();
         startDispatcher(timings);
-        serve(ScriptedResponse::json(printingsJson(u"printed"_s)));
+        serve(ScriptedResponse::json(printingsAnswer(printingId, u"printed"_s)));
         openPage();
         QTRY_COMPARE(health().failedCount(), 1);
         QTRY_VERIFY(health().text().endsWith(u" · 1 impresión fallida"_s));
@@ -328,7 +322,7 @@ private Q_SLOTS:
         fixture().server->setRoute(
             "/admin/printings/99/print.pdf",
             ScriptedResponse::withBody("%PDF-1.4 t\n%%EOF\n", "application/pdf"));
-        serve(ScriptedResponse::json(printingsJson(u"printed"_s)));
+        serve(ScriptedResponse::json(printingsAnswer(printingId, u"printed"_s)));
         openPage();
         QSignalSpy records(m_dispatcher.get(), &PrintDispatcher::recordChanged);
         m_dispatcher->setDisplayPrinter(8, printer.url);
@@ -345,4 +339,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestDisplayHealthState)
+#include "printings_answer.h"
 #include "tst_display_health_state.moc"

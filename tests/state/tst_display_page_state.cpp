@@ -34,17 +34,13 @@ struct Row
     QString status;
 };
 
+// Each row listed a minute apart, by its id.
 QByteArray printingsJson(const QList<Row> &rows)
 {
-    QByteArray data;
-    for (const Row &row : rows) {
-        if (!data.isEmpty())
-            data += ',';
-        data += R"(["15/12/2026 10:0)" + QByteArray::number(row.id % 10) + R"(","#)" +
-                QByteArray::number(row.id) + R"(","12,50","x",")" + row.status.toUtf8() + R"(",)" +
-                QByteArray::number(row.id) + "]";
-    }
-    return R"({"data":[)" + data + "]}";
+    QList<PrintingsAnswerRow> listed;
+    for (const Row &row : rows)
+        listed.append({row.id, row.status, u"15/12/2026 10:0%1"_s.arg(row.id % 10)});
+    return printingsAnswer(listed);
 }
 
 const PrinterEntry printerA{u"pdf-a"_s, u"PDF A"_s};
@@ -498,4 +494,5 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestDisplayPageState)
+#include "printings_answer.h"
 #include "tst_display_page_state.moc"

@@ -303,10 +303,8 @@ private Q_SLOTS:
     {
         TestSupport::waitForTask(
             fixture().preferences.writeString(RememberedKeys::printerDisplay(1), printerA.url));
-        fixture().server->setRoute(
-            printingsPath(1),
-            ScriptedResponse::json(
-                "{\"data\":[[\"15/12/2026 10:00\",\"#5\",\"12,50\",\"x\",\"to_print\",5]]}"));
+        fixture().server->setRoute(printingsPath(1),
+                                   ScriptedResponse::json(printingsAnswer(5, u"to_print"_s)));
         fixture().server->setRoute(
             "/admin/printings/5/print.pdf",
             ScriptedResponse::withBody("%PDF-1.4\n%%EOF\n", "application/pdf"));
@@ -448,4 +446,5 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestDisplaysPageState)
+#include "printings_answer.h"
 #include "tst_displays_page_state.moc"

@@ -1,8 +1,5 @@
 #include "screen_fixture.h"
 
-#include "backend_endpoints.h"
-#include "test_certificates.h"
-
 #include <QCoreApplication>
 
 using namespace Qt::StringLiterals;
@@ -16,28 +13,13 @@ ScreenFixture::ScreenFixture()
     logger = m_logger.get();
     // Long enough that no toast goes away while a test looks at it.
     overlay.setToastDuration(600000);
-    const TestCertificates &certificates = TestCertificates::instance();
-    if (!certificates.isValid()) {
-        m_error = certificates.error();
-        return;
-    }
-    server = std::make_unique<TestHttpsServer>(certificates.trustedServer());
-    if (!server->listen()) {
-        m_error = u"the test server does not listen"_s;
-        return;
-    }
-    const EndpointSettings settings = backendEndpointsAt(*server);
-    httpClient->setExtraCaCertificates(settings.extraCaCertificates);
-    backend = std::make_unique<BackendApi>(*httpClient, settings);
 }
 
 ScreenFixture::~ScreenFixture()
 {
     // Requests still in flight end now, while everything they report to still exists.
     m_dispatchers.clear();
-    backend.reset();
-    httpClient.reset();
-    server.reset();
+    shutDown();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (logger == m_logger.get())
@@ -65,14 +47,6 @@ PrintDispatcher &ScreenFixture::dispatcher(PrintingService *printingService)
         made->open(QString());
     }
     return *made;
-}
-
-int ScreenFixture::requestCount(QByteArrayView path) const
-{
-    int count = 0;
-    for (const RecordedRequest &request : server->requests())
-        count += request.path() == path ? 1 : 0;
-    return count;
 }
 
 QStringList ScreenFixture::logged(LogLevel level, const QString &text) const

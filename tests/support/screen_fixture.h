@@ -4,8 +4,6 @@
 #include "logging/log_level.h"
 #include "logging/logger.h"
 #include "logging/memory_log_output.h"
-#include "net/backend_api.h"
-#include "net/http_client.h"
 #include "printing/memory_printing_service.h"
 #include "state/loading_overlay_state.h"
 #include "state/my_app_state.h"
@@ -14,25 +12,21 @@
 #include "stores/memory_credential_store.h"
 #include "stores/memory_preferences_store.h"
 
-#include "test_https_server.h"
+#include "backend_fixture.h"
 
 #include <map>
 #include <memory>
 
 // What the screen-state tests share: a trusted HTTPS backend on 127.0.0.1 with the program's
-// backend connection aimed at it, in-memory stores and printing service, the app-wide state
-// and overlay, and a logger whose lines the test can read.
-class ScreenFixture : public quelmora::ScreenNavigator
+// backend connection aimed at it (the BackendFixture), in-memory stores and printing service,
+// the app-wide state and overlay, and a logger whose lines the test can read.
+class ScreenFixture : public BackendFixture, public quelmora::ScreenNavigator
 {
 public:
     ScreenFixture();
     ~ScreenFixture() override;
     ScreenFixture(const ScreenFixture &) = delete;
     ScreenFixture &operator=(const ScreenFixture &) = delete;
-
-    // False (with the reason in error()) when the certificates or the server are unusable.
-    [[nodiscard]] bool isReady() const { return m_error.isEmpty(); }
-    [[nodiscard]] const QString &error() const { return m_error; }
 
     [[nodiscard]] quelmora::ScreenContext context();
     // The same with another printing service, such as the real one.
@@ -47,9 +41,6 @@ public:
     void clearLog() { m_logLines->clearLogLines(); }
     // The messages logged at level that contain text.
     [[nodiscard]] QStringList logged(quelmora::LogLevel level, const QString &text) const;
-
-    // The requests the server received for one path, in order.
-    [[nodiscard]] int requestCount(QByteArrayView path) const;
 
     void showLoginPage() override { ++loginPagesShown; }
     void showHomePage() override { ++homePagesShown; }
@@ -66,9 +57,6 @@ public:
     quelmora::MemoryPreferencesStore preferences;
     quelmora::MemoryCredentialStore credentials;
     quelmora::MemoryPrintingService printing;
-    std::unique_ptr<TestHttpsServer> server;
-    std::unique_ptr<quelmora::HttpClient> httpClient = std::make_unique<quelmora::HttpClient>();
-    std::unique_ptr<quelmora::BackendApi> backend;
     // Timings given to every dispatcher made from now on.
     quelmora::PrintDispatcher::Timings dispatcherTimings;
     int loginPagesShown = 0;
@@ -76,5 +64,4 @@ public:
 
 private:
     std::map<quelmora::PrintingService *, std::unique_ptr<quelmora::PrintDispatcher>> m_dispatchers;
-    QString m_error;
 };

@@ -1,0 +1,45 @@
+#include "backend_fixture.h"
+
+#include "backend_endpoints.h"
+#include "test_certificates.h"
+
+using namespace Qt::StringLiterals;
+using namespace quelmora;
+
+BackendFixture::BackendFixture()
+    : httpClient(std::make_unique<HttpClient>())
+{
+    const TestCertificates &certificates = TestCertificates::instance();
+    if (!certificates.isValid()) {
+        m_error = certificates.error();
+        return;
+    }
+    server = std::make_unique<TestHttpsServer>(certificates.trustedServer());
+    if (!server->listen()) {
+        m_error = u"the test server does not listen"_s;
+        return;
+    }
+    const EndpointSettings settings = backendEndpointsAt(*server);
+    httpClient->setExtraCaCertificates(settings.extraCaCertificates);
+    backend = std::make_unique<BackendApi>(*httpClient, settings);
+}
+
+BackendFixture::~BackendFixture()
+{
+    shutDown();
+}
+
+void BackendFixture::shutDown()
+{
+    backend.reset();
+    httpClient.reset();
+    server.reset();
+}
+
+int BackendFixture::requestCount(QByteArrayView path) const
+{
+    int count = 0;
+    for (const RecordedRequest &request : server->requests())
+        count += request.path() == path ? 1 : 0;
+    return count;
+}
