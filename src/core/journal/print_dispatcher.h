@@ -1,19 +1,19 @@
 #pragma once
 
+#include "journal/job_follower.h"
+#include "journal/journal_store.h"
 #include "journal/print_record.h"
+#include "journal/retry_policy.h"
+#include "journal/ticket_source.h"
 #include "models/printing_row.h"
 #include "printing/direct_print_job.h"
 
 #include <QCoro/QCoroTask>
-#include <QFuture>
 #include <QHash>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
-#include <QThread>
 
 #include <chrono>
-#include <memory>
 #include <optional>
 
 class QTimer;
@@ -21,7 +21,6 @@ class QTimer;
 namespace quelmora {
 
 class BackendApi;
-class PrintJournal;
 class PrintingService;
 
 // Prints the tickets of every display, once, and never loses one that was downloaded. The
@@ -34,8 +33,9 @@ class PrintingService;
 // - a job's id is journaled as soon as the printing system gives it, and the job is followed to
 //   its end, across restarts, without being sent again.
 //
-// The journal's file is read and written on a thread of its own, so that waiting for the disk
-// never holds the user interface.
+// It is the state machine over PrintRecord::State; its parts do the work: the JournalStore
+// (the journal on its own thread), the TicketSource (kept bytes or a download), the
+// JobFollower (hand-over and the job's end) and the RetryPolicy (when to try again).
 class PrintDispatcher : public QObject
 {
     Q_OBJECT
@@ -62,7 +62,7 @@ public:
                     QObject *parent = nullptr);
     ~PrintDispatcher() override;
 
-    void setTimings(Timings timings) { m_timings = std::move(timings); }
+    void setTimings(Timings timings);
 
     // Opens the journal at journalPath (memory when empty), removes old records and takes up
     // the work that an earlier run left unfinished. Call once, before the first request. Yields
@@ -112,7 +112,7 @@ private:
     {
         PrintRecord record;
         QByteArray ticket;
-        // An attempt or a watch is running for it.
+        // A hand-over or a watch is running for it.
         bool busy = false;
         int retries = 0;
         QTimer *retryTimer = nullptr;
@@ -129,39 +129,27 @@ private:
     void ensureOpen();
     void resume();
     void resumeRecord(PrintRecord record);
+    // Downloading -> Pending (or DownloadFailed / Failed), then the first hand-over.
     QCoro::Task<> download(PrintRecord record, bool isNew, ManualSource source);
-    // The ticket of record.printingId from the backend; nothing (the record written as failed)
-    // when it could not be had.
-    QCoro::Task<std::optional<QByteArray>> fetchTicket(PrintRecord record);
+    void downloadFailed(PrintRecord record, const QString &why);
+    // Pending or Retrying -> Submitting -> Sending -> Queued -> the job's end.
     QCoro::Task<> attempt(qint64 recordId);
-    QCoro::Task<> onJobCreated(const QPointer<PrintDispatcher> &self, qint64 recordId, int jobId);
-    QCoro::Task<> watch(qint64 recordId);
-    QCoro::Task<> resumeSending(qint64 recordId);
+    // Queued (or Sending, after a restart) -> the job's end.
+    QCoro::Task<> follow(qint64 recordId, bool stoppedWhileSending);
+    void onJobEnd(qint64 recordId, const JobEnd &end);
+    // -> Retrying, or Failed once the ticket is overdue.
     void scheduleRetry(qint64 recordId, const QString &why);
+    // -> Printed, Cancelled or Failed.
     void settle(qint64 recordId, PrintRecord::State state, const QString &why);
     void activate(PrintRecord record, QByteArray ticket);
 
     [[nodiscard]] std::optional<QString> printerFor(const PrintRecord &record) const;
-    // Writes the record (its update time set now); waits until it is on the disk.
-    // Both copy the record before their first wait: callers need not keep it.
-    QCoro::Task<bool> save(const PrintRecord &record);
-    // Adds the record; yields its id, 0 when it could not be written, or -1 when another run
-    // journaled the automatic printing first.
-    QCoro::Task<qint64> insert(const PrintRecord &record);
-    // Runs work on the journal's thread, after everything queued there before it.
-    template<typename Work>
-    auto onJournalThread(Work work);
-    // Runs a journal call on the journal's thread.
-    template<typename Call>
-    auto onJournal(Call call);
+    [[nodiscard]] RetryPolicy retryPolicy() const;
 
-    const BackendApi &m_backend;
-    PrintingService &m_printing;
     Timings m_timings;
-    QThread m_journalThread;
-    // Lives on the journal's thread; work is posted to it.
-    QObject *m_journalContext = nullptr;
-    std::unique_ptr<PrintJournal> m_journal;
+    JournalStore m_store;
+    TicketSource m_tickets;
+    JobFollower m_follower;
     QString m_journalProblem;
     QHash<PairKey, Taken> m_automatic;
     QHash<qint64, Active> m_active;
