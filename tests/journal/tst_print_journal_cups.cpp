@@ -1,6 +1,7 @@
 #include "cups_test_queues.h"
 #include "journal/print_dispatcher.h"
 #include "printing/cups_printing_service.h"
+#include "printings_answer.h"
 #include "screen_fixture.h"
 #include "services/poller_service.h"
 #include "state/display_page_state.h"
@@ -370,5 +371,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestPrintJournalCups)
-#include "printings_answer.h"
 #include "tst_print_journal_cups.moc"

@@ -1,6 +1,7 @@
 #include "cups_test_queues.h"
 #include "journal/print_dispatcher.h"
 #include "printing/cups_printing_service.h"
+#include "printings_answer.h"
 #include "screen_fixture.h"
 #include "services/poller_service.h"
 #include "state/display_health_state.h"
@@ -173,5 +174,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestDisplayHealthCups)
-#include "printings_answer.h"
 #include "tst_display_health_cups.moc"

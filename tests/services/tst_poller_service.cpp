@@ -50,7 +50,10 @@ QByteArray rowsJson(const QList<qint64> &ids)
 {
     QList<PrintingsAnswerRow> rows;
     for (const qint64 id : ids)
-        rows.append({id, u"to_print"_s, u"2024-05-01 10:00"_s, u"P-"_s + QString::number(id)});
+        rows.append({.id = id,
+                     .status = u"to_print"_s,
+                     .date = u"2024-05-01 10:00"_s,
+                     .order = u"P-"_s + QString::number(id)});
     return printingsAnswer(rows);
 }
 

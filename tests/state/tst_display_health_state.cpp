@@ -1,4 +1,5 @@
 #include "journal/print_dispatcher.h"
+#include "printings_answer.h"
 #include "screen_fixture.h"
 #include "services/poller_service.h"
 #include "state/display_health_state.h"
@@ -339,5 +340,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestDisplayHealthState)
-#include "printings_answer.h"
 #include "tst_display_health_state.moc"

@@ -1,3 +1,4 @@
+#include "printings_answer.h"
 #include "screen_fixture.h"
 #include "services/poller_service.h"
 #include "state/display_page_state.h"
@@ -39,7 +40,8 @@ QByteArray printingsJson(const QList<Row> &rows)
 {
     QList<PrintingsAnswerRow> listed;
     for (const Row &row : rows)
-        listed.append({row.id, row.status, u"15/12/2026 10:0%1"_s.arg(row.id % 10)});
+        listed.append(
+            {.id = row.id, .status = row.status, .date = u"15/12/2026 10:0%1"_s.arg(row.id % 10)});
     return printingsAnswer(listed);
 }
 
@@ -494,5 +496,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestDisplayPageState)
-#include "printings_answer.h"
 #include "tst_display_page_state.moc"

@@ -1,3 +1,4 @@
+#include "printings_answer.h"
 #include "screen_fixture.h"
 #include "services/poller_service.h"
 #include "state/display_page_state.h"
@@ -446,5 +447,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestDisplaysPageState)
-#include "printings_answer.h"
 #include "tst_displays_page_state.moc"

@@ -33,5 +33,5 @@ QByteArray printingsAnswer(const QList<PrintingsAnswerRow> &rows)
 
 QByteArray printingsAnswer(qint64 id, const QString &status)
 {
-    return printingsAnswer({PrintingsAnswerRow{id, status}});
+    return printingsAnswer({PrintingsAnswerRow{.id = id, .status = status}});
 }

@@ -11,7 +11,7 @@ struct PrintingsAnswerRow
     QString status;
     QString date = QStringLiteral("15/12/2026 10:00");
     // "#<id>" when empty.
-    QString order;
+    QString order = {};
     QString amount = QStringLiteral("12,50");
     QString customer = QStringLiteral("x");
 };
