@@ -372,8 +372,10 @@ private Q_SLOTS:
             QSKIP("No picture of a display's health asked for");
         click(shown(u"railDestination1"_s));
         QTRY_VERIFY(shown(u"displaysPage"_s));
-        QTRY_COMPARE(shown(u"printerDropdown"_s)->property("displayText").toString(), printerName);
-        QTRY_VERIFY_WITH_TIMEOUT(shown(u"displayPage"_s)->property("count").toInt() > 0,
+        QTRY_VERIFY(shown(u"printerDropdown"_s) &&
+                    shown(u"printerDropdown"_s)->property("displayText").toString() == printerName);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(u"displayPage"_s) &&
+                                     shown(u"displayPage"_s)->property("count").toInt() > 0,
                                  printTimeout);
         saveHealthScreenshot(qEnvironmentVariable("QUELMORA_HEALTH_SCREENSHOT"));
     }
