@@ -102,6 +102,16 @@ private:
     QList<std::pair<const char *, std::optional<QByteArray>>> m_saved;
 };
 
+// The environment of a shop whose requests must go through the proxy at that URL.
+std::unique_ptr<ScopedEnvironment> behindProxy(const QByteArray &proxyUrl)
+{
+    return std::make_unique<ScopedEnvironment>(
+        std::initializer_list<std::pair<const char *, QByteArray>>{{"https_proxy", proxyUrl},
+                                                                   {"HTTPS_PROXY", QByteArray()},
+                                                                   {"no_proxy", QByteArray()},
+                                                                   {"NO_PROXY", QByteArray()}});
+}
+
 // A name with both loopback addresses, IPv6 first, in the hosts file of tools/with-private-hosts.
 const QString dualStackName = u"shop-backend.test"_s;
 
@@ -745,10 +755,7 @@ private Q_SLOTS:
     {
         TestConnectProxy proxy;
         QVERIFY(proxy.listen());
-        const ScopedEnvironment environment{{"https_proxy", proxy.url()},
-                                            {"HTTPS_PROXY", QByteArray()},
-                                            {"no_proxy", QByteArray()},
-                                            {"NO_PROXY", QByteArray()}};
+        const auto environment = behindProxy(proxy.url());
         m_server->setRoute("/ticket", ScriptedResponse::withBody("%PDF-1.4", "application/pdf"));
         m_server->setRoute("/poll", ScriptedResponse::json(R"({"total":0,"data":[]})"));
         m_server->setRoute("/sign-in", ScriptedResponse::json(R"({"token":"t"})"));
@@ -791,10 +798,7 @@ private Q_SLOTS:
             QVERIFY(closed.listen(QHostAddress::LocalHost));
             proxyUrl = "http://127.0.0.1:" + QByteArray::number(closed.serverPort());
         }
-        const ScopedEnvironment environment{{"https_proxy", proxyUrl},
-                                            {"HTTPS_PROXY", QByteArray()},
-                                            {"no_proxy", QByteArray()},
-                                            {"NO_PROXY", QByteArray()}};
+        const auto environment = behindProxy(proxyUrl);
         m_server->setRoute("/a", ScriptedResponse::withBody("a", "text/plain"));
 
         const auto result = get(u"/a"_s);
@@ -814,10 +818,7 @@ private Q_SLOTS:
     {
         TestConnectProxy proxy;
         QVERIFY(proxy.listen());
-        const ScopedEnvironment environment{{"https_proxy", proxy.url()},
-                                            {"HTTPS_PROXY", QByteArray()},
-                                            {"no_proxy", QByteArray()},
-                                            {"NO_PROXY", QByteArray()}};
+        const auto environment = behindProxy(proxy.url());
         m_server->setRoute("/a", ScriptedResponse::withBody("a", "text/plain"));
         const QByteArray ascii = "xn--caf-dma.localhost:" + QByteArray::number(m_server->port());
 
