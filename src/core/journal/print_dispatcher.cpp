@@ -3,6 +3,7 @@
 #include "journal/print_journal.h"
 #include "logging/logger.h"
 #include "net/backend_api.h"
+#include "printing/pdf_page_size.h"
 #include "printing/printing_service.h"
 
 #include <QCoro/QCoroFuture>
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QPromise>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <type_traits>
 
@@ -179,7 +181,7 @@ void PrintDispatcher::resumeRecord(PrintRecord record)
         save(record);
         return;
     }
-    activate(record, *ticket);
+    activate(record, *ticket, PdfPageSize::ofFirstPage(*ticket));
     // The pauses go on growing from where the last run left them.
     m_active[id].retries = record.attempts;
     switch (state) {
@@ -211,10 +213,15 @@ void PrintDispatcher::resumeRecord(PrintRecord record)
     }
 }
 
-void PrintDispatcher::activate(PrintRecord record, QByteArray ticket)
+void PrintDispatcher::activate(PrintRecord record, QByteArray ticket,
+                               std::optional<QSizeF> pageSize)
 {
+    if (!pageSize)
+        logger->warning(u"The page size of "_s + ticketName(record) +
+                        u" cannot be read as a PDF; it is fitted to the printer's paper"_s);
     const qint64 id = record.id;
     Active &active = m_active[id];
+    active.pageSize = pageSize;
     active.record = std::move(record);
     active.ticket = std::move(ticket);
     active.retries = 0;
@@ -299,7 +306,8 @@ QCoro::Task<QList<PrintRecord>> PrintDispatcher::records()
     co_return co_await reading;
 }
 
-DirectPrintJob PrintDispatcher::ticketJob(const QString &printerUrl, QByteArray pdf)
+DirectPrintJob PrintDispatcher::ticketJob(const QString &printerUrl, QByteArray pdf,
+                                          std::optional<QSizeF> pageSize)
 {
     DirectPrintJob job;
     job.printerUrl = printerUrl;
@@ -310,6 +318,7 @@ DirectPrintJob PrintDispatcher::ticketJob(const QString &printerUrl, QByteArray 
     job.outputType = DirectPrintJob::OutputType::Generic;
     job.forceCustomPrintPaperSize = false;
     job.producer = DirectPrintJob::fixedDocument(std::move(pdf));
+    job.documentPageSize = pageSize;
     return job;
 }
 
@@ -423,9 +432,14 @@ QCoro::Task<> PrintDispatcher::download(PrintRecord record, bool isNew, ManualSo
         // Without a journal record the ticket still prints, tracked in memory only.
         record.id = m_nextMemoryId--;
     }
+    // Read off the user-interface thread: a damaged file may make the reader search all of it.
+    auto sizing = QtConcurrent::run(&PdfPageSize::ofFirstPage, pdf);
+    const std::optional<QSizeF> pageSize = co_await sizing;
+    if (!self)
+        co_return;
     if (source.printerUrl)
         m_fixedPrinters.insert(record.id);
-    activate(record, pdf);
+    activate(record, pdf, pageSize);
     if (record.printerUrl.isEmpty()) {
         scheduleRetry(record.id, u"no printer selected on display %1 when the ticket arrived"_s.arg(
                                      record.displayId));
@@ -498,7 +512,8 @@ QCoro::Task<> PrintDispatcher::attempt(qint64 recordId)
         co_return;
     m_active[recordId].record = record;
 
-    DirectPrintJob job = ticketJob(*printer, m_active[recordId].ticket);
+    DirectPrintJob job =
+        ticketJob(*printer, m_active[recordId].ticket, m_active[recordId].pageSize);
     PrintingService::JobCreated onCreated = [this, self, recordId](int jobId) {
         return onJobCreated(self, recordId, jobId);
     };

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QSizeF>
 #include <QThread>
 
 #include <chrono>
@@ -90,8 +91,10 @@ public:
     // The journal's records, newest first (read on the journal's thread).
     [[nodiscard]] QCoro::Task<QList<PrintRecord>> records();
 
-    // The direct print of a downloaded ticket on printerUrl.
-    [[nodiscard]] static DirectPrintJob ticketJob(const QString &printerUrl, QByteArray pdf);
+    // The direct print of a downloaded ticket on printerUrl; pageSize is the size of its first
+    // page, when it could be read.
+    [[nodiscard]] static DirectPrintJob ticketJob(const QString &printerUrl, QByteArray pdf,
+                                                  std::optional<QSizeF> pageSize = std::nullopt);
 
 Q_SIGNALS:
     // A record was written to the journal.
@@ -112,6 +115,8 @@ private:
     {
         PrintRecord record;
         QByteArray ticket;
+        // The ticket's own page size; none when the ticket cannot be read as a PDF.
+        std::optional<QSizeF> pageSize;
         // An attempt or a watch is running for it.
         bool busy = false;
         int retries = 0;
@@ -139,7 +144,7 @@ private:
     QCoro::Task<> resumeSending(qint64 recordId);
     void scheduleRetry(qint64 recordId, const QString &why);
     void settle(qint64 recordId, PrintRecord::State state, const QString &why);
-    void activate(PrintRecord record, QByteArray ticket);
+    void activate(PrintRecord record, QByteArray ticket, std::optional<QSizeF> pageSize);
 
     [[nodiscard]] std::optional<QString> printerFor(const PrintRecord &record) const;
     // Writes the record (its update time set now); waits until it is on the disk.
