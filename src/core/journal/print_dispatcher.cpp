@@ -251,7 +251,9 @@ bool PrintDispatcher::requestAutomatic(qint64 displayId, const PrintingRow &row)
     }
 
     m_automatic.insert(key, Taken{});
-    download(newRecord(PrintRecord::Kind::Automatic, displayId, row), true, ManualSource());
+    PrintRecord record = newRecord(PrintRecord::Kind::Automatic, displayId, row);
+    record.copies = m_displayCopies.value(displayId, 1);
+    download(record, true, ManualSource());
     return true;
 }
 
@@ -265,8 +267,14 @@ void PrintDispatcher::requestManual(qint64 displayId, const PrintingRow &row,
                                     std::optional<QString> printerUrl, qint64 keptTicketOf)
 {
     ensureOpen();
-    download(newRecord(PrintRecord::Kind::Manual, displayId, row), true,
-             ManualSource{std::move(printerUrl), keptTicketOf});
+    PrintRecord record = newRecord(PrintRecord::Kind::Manual, displayId, row);
+    record.copies = printerUrl ? 1 : m_displayCopies.value(displayId, 1);
+    download(record, true, ManualSource{std::move(printerUrl), keptTicketOf});
+}
+
+void PrintDispatcher::setDisplayCopies(qint64 displayId, int copies)
+{
+    m_displayCopies.insert(displayId, copies);
 }
 
 void PrintDispatcher::setDisplayPrinter(qint64 displayId, std::optional<QString> printerUrl)
@@ -514,6 +522,7 @@ QCoro::Task<> PrintDispatcher::attempt(qint64 recordId)
 
     DirectPrintJob job =
         ticketJob(*printer, m_active[recordId].ticket, m_active[recordId].pageSize);
+    job.copies = record.copies;
     PrintingService::JobCreated onCreated = [this, self, recordId](int jobId) {
         return onJobCreated(self, recordId, jobId);
     };

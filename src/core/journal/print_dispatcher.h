@@ -78,11 +78,15 @@ public:
     [[nodiscard]] bool isTaken(qint64 displayId, qint64 printingId) const;
 
     // Prints a printing again by an operator's wish, as a record of its own: on the display's
-    // printer, or on printerUrl when one is given (the history page reprints a row on the
-    // printer it went to). The ticket kept under the record keptTicketOf is printed when the
-    // journal still has it; otherwise the ticket is downloaded.
+    // printer with the display's copies, or one copy on printerUrl when one is given (the
+    // history page reprints a row on the printer it went to). The ticket kept under the record
+    // keptTicketOf is printed when the journal still has it; otherwise the ticket is downloaded.
     void requestManual(qint64 displayId, const PrintingRow &row,
                        std::optional<QString> printerUrl = std::nullopt, qint64 keptTicketOf = 0);
+
+    // How many copies of each ticket a display asks for (1 unless set); a ticket keeps the
+    // number its display had when it was taken on.
+    void setDisplayCopies(qint64 displayId, int copies);
 
     // The printer chosen on a display now, or none. Tickets are handed to the printer that is
     // chosen when they arrive; tickets that wait for one go as soon as one is chosen.
@@ -171,6 +175,7 @@ private:
     QHash<PairKey, Taken> m_automatic;
     QHash<qint64, Active> m_active;
     QHash<qint64, std::optional<QString>> m_displayPrinters;
+    QHash<qint64, int> m_displayCopies;
     // Records that print on their own printerUrl whatever their display has chosen.
     QSet<qint64> m_fixedPrinters;
     // Ids of tickets that print without a journal record (it could not be written).
