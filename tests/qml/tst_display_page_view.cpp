@@ -87,15 +87,6 @@ private:
         return texts;
     }
 
-    [[nodiscard]] QQuickItem *itemNamed(const QString &name) const
-    {
-        for (QQuickItem *item : items()) {
-            if (item->objectName() == name)
-                return item;
-        }
-        return nullptr;
-    }
-
     [[nodiscard]] QList<QQuickItem *> printButtons() const
     {
         QList<QQuickItem *> buttons;
@@ -127,7 +118,7 @@ private Q_SLOTS:
         QVERIFY(!texts.contains(u"printed"_s));
         QCOMPARE(printButtons().size(), 3);
         // The selector above the table shows the printer restored for this display.
-        QQuickItem *selector = itemNamed(u"printerDropdown"_s);
+        QQuickItem *selector = m_harness.named(u"printerDropdown"_s);
         QVERIFY(selector);
         QCOMPARE(selector->property("displayText").toString(), u"Caja"_s);
         QVERIFY(selector->mapToScene(QPointF()).y() <
@@ -139,8 +130,8 @@ private Q_SLOTS:
     void theCopiesChoiceIsBesideThePrinter()
     {
         show(1);
-        QQuickItem *printer = itemNamed(u"printerDropdown"_s);
-        QQuickItem *copies = itemNamed(u"copiesDropdown"_s);
+        QQuickItem *printer = m_harness.named(u"printerDropdown"_s);
+        QQuickItem *copies = m_harness.named(u"copiesDropdown"_s);
         QVERIFY(printer && copies);
         QVERIFY(visibleTexts().contains(u"Copias"_s));
         QCOMPARE(QAccessible::queryAccessibleInterface(copies)->text(QAccessible::Name),
