@@ -5,6 +5,7 @@
 // only the submission itself is measured; the queue is emptied afterwards.
 #include "printing/cups_printing_service.h"
 #include "printing/direct_print_job.h"
+#include "printing/pdf_page_size.h"
 
 #include <QCoro/QCoroTask>
 #include <QProcess>
@@ -29,7 +30,10 @@ QCoro::Task<std::optional<QString>> submitOnce(CupsPrintingService &service)
     job.printerUrl = queue;
     job.jobName = u"Document"_s;
     job.pageFormat = PageFormat::a4(2.0);
-    job.producer = DirectPrintJob::fixedDocument(PausedQueue::ticket());
+    // As the print dispatcher does once per ticket: its page size places it on the paper.
+    const QByteArray ticket = PausedQueue::ticket();
+    job.documentPageSize = PdfPageSize::ofFirstPage(ticket);
+    job.producer = DirectPrintJob::fixedDocument(ticket);
     const auto outcome = co_await service.directPrint(std::move(job));
     if (!outcome.isOk())
         co_return outcome.failure().description();

@@ -7,11 +7,13 @@
 // first case; fullHandshakesAsBefore is the client as it was before it kept sessions (a plain
 // network access manager with its settings), for reference in the same run.
 //
-// The program trusts the system's CAs, which the TLS library looks up only when a chain needs
-// them; a private deployment's extra CAs make the client list every system CA explicitly,
-// which each new connection parses again. The cases "...SystemTrust" measure the first way:
-// they put the test CA into /etc/ssl/certs for their run and take it out again, so they only
-// run as root and when QUELMORA_BENCH_SYSTEM_TRUST=1 is set; the other cases use an extra CA.
+// The program trusts the system's CAs (libcurl reads the system's bundle file once and keeps it
+// between connections); a private deployment's extra CAs make the client write a bundle of the
+// system's CAs and the extra ones, read once as well. The cases "...SystemTrust" measure the
+// first way: they put the test CA into the system's trust as update-ca-certificates does (a
+// file in /etc/ssl/certs under its hash, and at the end of the bundle) for their run and take it
+// out again, so they only run as root and when QUELMORA_BENCH_SYSTEM_TRUST=1 is set; the other
+// cases use an extra CA.
 //
 // One iteration is one request, from asking to the whole answer. Counters:
 //   cpu_ms_per_request  the process's CPU time (user and system) per request
@@ -60,12 +62,22 @@ qint64 processCpuNs()
 enum class Trust { ExtraCa, System };
 
 // The test CA in the system's certificate folder, under the name the TLS library looks up,
-// for as long as this lives.
+// and in the system's bundle, for as long as this lives.
 class SystemTrustedCa
 {
 public:
+    static constexpr const char *bundle = "/etc/ssl/certs/ca-certificates.crt";
+
     explicit SystemTrustedCa(const QSslCertificate &ca)
     {
+        QFile bundleFile(QString::fromLatin1(bundle));
+        if (!bundleFile.open(QIODevice::ReadOnly))
+            return;
+        m_bundle = bundleFile.readAll();
+        bundleFile.close();
+        if (!bundleFile.open(QIODevice::Append) || bundleFile.write(ca.toPem()) <= 0)
+            return;
+        m_bundleChanged = true;
         QProcess openssl;
         openssl.start(u"openssl"_s, {u"x509"_s, u"-hash"_s, u"-noout"_s});
         openssl.write(ca.toPem());
@@ -83,6 +95,9 @@ public:
     {
         if (!m_path.isEmpty())
             QFile::remove(m_path);
+        QFile bundleFile(QString::fromLatin1(bundle));
+        if (m_bundleChanged && bundleFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            bundleFile.write(m_bundle);
     }
     SystemTrustedCa(const SystemTrustedCa &) = delete;
     SystemTrustedCa &operator=(const SystemTrustedCa &) = delete;
@@ -91,6 +106,8 @@ public:
 
 private:
     QString m_path;
+    QByteArray m_bundle;
+    bool m_bundleChanged = false;
 };
 
 void requestOverANewConnection(benchmark::State &state, TlsStatusServer::Sessions sessions,

@@ -1,6 +1,7 @@
 #include "journal/print_dispatcher.h"
 #include "journal/print_journal.h"
 #include "screen_fixture.h"
+#include "sized_pdf.h"
 #include "task_wait.h"
 
 #include <QSqlDatabase>
@@ -13,6 +14,8 @@
 using namespace Qt::StringLiterals;
 using namespace quelmora;
 using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(std::optional<QSizeF>)
 
 namespace {
 
@@ -177,6 +180,49 @@ private Q_SLOTS:
             m_fixture->logged(LogLevel::Warning, u"already taken on by another run"_s).size(), 1);
         QCOMPARE(jobCount(), 1);
         QCOMPARE(m_fixture->requestCount("/admin/printings/31/print.pdf"), 1);
+    }
+
+    // A ticket's job carries the size of its first page, so that it comes out at that size; a
+    // ticket that cannot be read as a PDF goes without (fitted to the paper), which is said
+    // once however often it is tried.
+    void theTicketsPageSizeGoesWithEveryTry_data()
+    {
+        QTest::addColumn<QByteArray>("ticket");
+        QTest::addColumn<std::optional<QSizeF>>("pageSize");
+        const double mm = SizedPdf::pointsPerMillimetre;
+        QTest::newRow("80 x 106 mm ticket")
+            << SizedPdf::make(QSizeF(80 * mm, 106 * mm), u"TICKET"_s)
+            << std::optional(QSizeF(80 * mm, 106 * mm));
+        QTest::newRow("not readable as a PDF") << ticketPdf << std::optional<QSizeF>();
+    }
+    void theTicketsPageSizeGoesWithEveryTry()
+    {
+        QFETCH(QByteArray, ticket);
+        QFETCH(std::optional<QSizeF>, pageSize);
+        m_fixture->server->setRoute("/admin/printings/31/print.pdf",
+                                    ScriptedResponse::withBody(ticket, "application/pdf"));
+        // Every job is aborted at the printer, so the ticket is tried again and again.
+        for (int jobId = 1; jobId <= 10; ++jobId)
+            m_fixture->printing.setJobState(jobId, PrintJobState::Aborted);
+        auto dispatcher = startProgram();
+        dispatcher->setDisplayPrinter(displayId, u"pdf-a"_s);
+        QVERIFY(dispatcher->requestAutomatic(displayId, toPrint()));
+        QTRY_VERIFY(jobCount() >= 3);
+
+        for (const auto &received : m_fixture->printing.receivedJobs()) {
+            const std::optional<QSizeF> sent = received.job.documentPageSize;
+            QCOMPARE(sent.has_value(), pageSize.has_value());
+            if (sent)
+                QVERIFY(qAbs(sent->width() - pageSize->width()) < 0.01 &&
+                        qAbs(sent->height() - pageSize->height()) < 0.01);
+        }
+        const QStringList warned =
+            m_fixture->logged(LogLevel::Warning, u"cannot be read as a PDF"_s);
+        QCOMPARE(warned.size(), pageSize ? 0 : 1);
+        if (!pageSize)
+            QCOMPARE(warned.constFirst(), u"The page size of ticket 31 (order #31) of display 7 "
+                                          "cannot be read as a PDF; it is fitted to the printer's "
+                                          "paper"_s);
     }
 };
 

@@ -104,6 +104,75 @@ private Q_SLOTS:
         QCOMPARE(again.journal->ticket(id), std::nullopt);
     }
 
+    // A journal file written before copies were recorded: it opens with its records (one copy
+    // each) and tickets, takes records with copies, and the statements of the program that
+    // wrote it still work on it afterwards.
+    void aJournalFromBeforeCopiesIsKeptAndTakesCopies()
+    {
+        const QString connection = u"earlier"_s;
+        const QString earlierInsert =
+            u"INSERT INTO prints (kind, display_id, printing_id, order_text, printer_url, state, "
+            "job_id, attempts, last_error, created_at, updated_at, next_attempt_at) "
+            "VALUES ('automatic', 7, ?, '#', 'Caja', 'printed', 4, 1, '', 1765800000000, "
+            "1765800000000, NULL)"_s;
+        const auto earlierProgram = [&](qint64 printingId) {
+            QSqlDatabase raw = QSqlDatabase::addDatabase(u"QSQLITE"_s, connection);
+            raw.setDatabaseName(journalPath());
+            bool written = raw.open();
+            QSqlQuery query(raw);
+            // The schema the earlier program made, as it made it.
+            for (const QString &statement :
+                 {u"PRAGMA journal_mode = WAL"_s,
+                  u"CREATE TABLE IF NOT EXISTS prints ("
+                  "id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, "
+                  "display_id INTEGER NOT NULL, printing_id INTEGER NOT NULL, "
+                  "order_text TEXT NOT NULL, printer_url TEXT NOT NULL DEFAULT '', "
+                  "state TEXT NOT NULL, job_id INTEGER NOT NULL DEFAULT 0, "
+                  "attempts INTEGER NOT NULL DEFAULT 0, last_error TEXT NOT NULL DEFAULT '', "
+                  "created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL, "
+                  "next_attempt_at INTEGER)"_s,
+                  u"CREATE TABLE IF NOT EXISTS tickets (record_id INTEGER PRIMARY KEY "
+                  "REFERENCES prints (id) ON DELETE CASCADE, pdf BLOB NOT NULL)"_s})
+                written = written && query.exec(statement);
+            written = written && query.prepare(earlierInsert);
+            query.addBindValue(printingId);
+            written = written && query.exec();
+            const qint64 id = written ? query.lastInsertId().toLongLong() : 0;
+            query = QSqlQuery();
+            raw.close();
+            return id;
+        };
+        const qint64 earlier = earlierProgram(1);
+        QVERIFY(earlier > 0);
+        QSqlDatabase::removeDatabase(connection);
+
+        qint64 threeCopies = 0;
+        {
+            auto opened = PrintJournal::open(journalPath());
+            QVERIFY2(opened.problem.isEmpty(), qPrintable(opened.problem));
+            const std::optional<PrintRecord> read = opened.journal->record(earlier);
+            QVERIFY(read);
+            QCOMPARE(read->printingId, 1);
+            QCOMPARE(read->printerUrl, u"Caja"_s);
+            QCOMPARE(read->state, PrintRecord::State::Printed);
+            QCOMPARE(read->copies, 1);
+            PrintRecord record = automaticRecord(7, 2, QDateTime::currentDateTimeUtc());
+            record.copies = 3;
+            QVERIFY2(opened.journal->insert(record), qPrintable(opened.journal->lastError()));
+            threeCopies = record.id;
+        }
+        // The earlier program goes on writing to the file; its records read as one copy.
+        const qint64 later = earlierProgram(3);
+        QVERIFY(later > 0);
+        QSqlDatabase::removeDatabase(connection);
+
+        auto again = PrintJournal::open(journalPath());
+        QVERIFY2(again.problem.isEmpty(), qPrintable(again.problem));
+        QCOMPARE(again.journal->record(threeCopies)->copies, 3);
+        QCOMPARE(again.journal->record(later)->copies, 1);
+        QCOMPARE(again.journal->allRecords().size(), 3);
+    }
+
     // One automatic record per display and printing, ever; manual prints add their own.
     void anAutomaticPairIsJournaledOnce()
     {

@@ -2,11 +2,14 @@
 #include "net/http_client.h"
 #include "net/request_queue.h"
 
+#include "silent_listener.h"
 #include "task_wait.h"
+#include "test_connect_proxy.h"
 #include "test_https_server.h"
 #include "tls_status_server.h"
 
 #include <QElapsedTimer>
+#include <QHostInfo>
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -14,6 +17,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <zlib.h>
 
 using namespace quelmora;
 
@@ -27,6 +32,95 @@ namespace {
 constexpr qint64 roomy = 1024 * 1024;
 
 constexpr int connectionsPerHost = RequestQueue::maximumInFlightPerHost;
+
+// A gzip body of about 1 MB that inflates to `mebibytes` MiB of zeros: one compressed MiB, made
+// independent of what comes before it by a full flush, repeated, then the last block and the
+// trailer of the whole.
+QByteArray gzipOfZeros(int mebibytes)
+{
+    const QByteArray zeros(1024 * 1024, '\0');
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    const auto compressed = [&stream, &zeros] {
+        QByteArray out(64 * 1024, Qt::Uninitialized);
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+        stream.avail_in = uInt(zeros.size());
+        stream.next_out = reinterpret_cast<Bytef *>(out.data());
+        stream.avail_out = uInt(out.size());
+        deflate(&stream, Z_FULL_FLUSH);
+        out.truncate(out.size() - stream.avail_out);
+        return out;
+    };
+    QByteArray body = compressed(); // with the gzip header
+    const QByteArray mebibyte = compressed();
+    deflateEnd(&stream);
+    uLong crc = crc32(0, nullptr, 0);
+    const uLong crcOfMebibyte =
+        crc32(0, reinterpret_cast<const Bytef *>(zeros.constData()), uInt(zeros.size()));
+    crc = crc32_combine(crc, crcOfMebibyte, zeros.size());
+    for (int i = 1; i < mebibytes; ++i) {
+        body += mebibyte;
+        crc = crc32_combine(crc, crcOfMebibyte, zeros.size());
+    }
+    body += "\x03\x00"_ba; // the last block: empty
+    const quint32 size = quint32(qint64(mebibytes) * zeros.size());
+    for (const quint32 word : {quint32(crc), size}) {
+        for (int shift = 0; shift < 32; shift += 8)
+            body += char((word >> shift) & 0xff);
+    }
+    return body;
+}
+
+// Sets environment variables for the life of a test, and puts back what was there.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(std::initializer_list<std::pair<const char *, QByteArray>> values)
+    {
+        for (const auto &[name, value] : values) {
+            m_saved.append({name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
+                                                                  : std::nullopt});
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    }
+    ~ScopedEnvironment()
+    {
+        for (const auto &[name, value] : std::as_const(m_saved)) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+
+private:
+    QList<std::pair<const char *, std::optional<QByteArray>>> m_saved;
+};
+
+// The environment of a shop whose requests must go through the proxy at that URL.
+std::unique_ptr<ScopedEnvironment> behindProxy(const QByteArray &proxyUrl)
+{
+    return std::make_unique<ScopedEnvironment>(
+        std::initializer_list<std::pair<const char *, QByteArray>>{{"https_proxy", proxyUrl},
+                                                                   {"HTTPS_PROXY", QByteArray()},
+                                                                   {"no_proxy", QByteArray()},
+                                                                   {"NO_PROXY", QByteArray()}});
+}
+
+// A name with both loopback addresses, IPv6 first, in the hosts file of tools/with-private-hosts.
+const QString dualStackName = u"shop-backend.test"_s;
+
+bool dualStackNameHasBothAddresses()
+{
+    const QList<QHostAddress> addresses = QHostInfo::fromName(dualStackName).addresses();
+    return addresses.contains(QHostAddress(QHostAddress::LocalHost)) &&
+           addresses.contains(QHostAddress(QHostAddress::LocalHostIPv6));
+}
 
 } // namespace
 
@@ -612,6 +706,129 @@ private Q_SLOTS:
         const auto next = get(u"/a"_s);
         QVERIFY(next.isOk());
         QCOMPARE(next->body, "a"_ba);
+    }
+
+    // The limit counts the decoded bytes: a gzip body of about 1 MB that inflates to 1 GiB is
+    // stopped at the limit, not read whole, and the next request is answered as usual.
+    void compressedBodyIsLimitedOnceDecoded()
+    {
+        ScriptedResponse bomb = ScriptedResponse::json(gzipOfZeros(1024));
+        bomb.headers.emplaceBack("Content-Encoding", "gzip");
+        QCOMPARE_LT(bomb.body.size(), 2 * 1024 * 1024);
+        m_server->setRoute("/bomb", bomb);
+        m_server->setRoute("/a", ScriptedResponse::withBody("a", "text/plain"));
+
+        const auto result = get(u"/bomb"_s, TestHttpsServer::Host::Address, 8 * 1024 * 1024);
+
+        QVERIFY(!result.isOk());
+        QCOMPARE(result.failure(),
+                 RequestFailure::formatFailure(u"answer body is larger than the limit of 8 MiB"_s));
+        QTRY_COMPARE(m_server->openConnectionCount(), 0);
+        const auto next = get(u"/a"_s);
+        QVERIFY(next.isOk());
+        QCOMPARE(next->body, "a"_ba);
+    }
+
+    // A name whose IPv6 address does not answer (a broken route) and whose IPv4 address serves
+    // is reached over IPv4 within a limit far shorter than the wait for the silent address:
+    // both are tried at once.
+    void silentIpv6AddressDoesNotHoldUpTheServingIpv4One()
+    {
+        if (!dualStackNameHasBothAddresses())
+            QSKIP("no name with both loopback addresses: run under tools/with-private-hosts");
+        SilentListener silent;
+        QVERIFY(silent.listen(m_server->port()));
+        m_server->setRoute("/a", ScriptedResponse::withBody("a", "text/plain"));
+        m_client->setTimeLimit(1s);
+
+        const auto result = waitForTask(m_client->get(
+            QUrl(u"https://%1:%2/a"_s.arg(dualStackName).arg(m_server->port())), roomy));
+
+        QVERIFY2(result.isOk(), qPrintable(result ? QString() : result.failure().description()));
+        QCOMPARE(result->body, "a"_ba);
+        QCOMPARE(m_server->requests().size(), 1);
+    }
+
+    // Behind the environment's proxy every request, GET or POST, goes through it, and the
+    // answers come as they would directly.
+    void everyRequestGoesThroughTheEnvironmentsProxy()
+    {
+        TestConnectProxy proxy;
+        QVERIFY(proxy.listen());
+        const auto environment = behindProxy(proxy.url());
+        m_server->setRoute("/ticket", ScriptedResponse::withBody("%PDF-1.4", "application/pdf"));
+        m_server->setRoute("/poll", ScriptedResponse::json(R"({"total":0,"data":[]})"));
+        m_server->setRoute("/sign-in", ScriptedResponse::json(R"({"token":"t"})"));
+
+        const auto ticket = waitForTask(
+            m_client->get(m_server->url(u"/ticket"_s), roomy, {}, RequestPriority::Ticket));
+        const auto poll =
+            waitForTask(m_client->get(m_server->url(u"/poll"_s), roomy, {}, RequestPriority::Poll));
+        const auto signIn = waitForTask(m_client->post(
+            m_server->url(u"/sign-in"_s), roomy, {{"Content-Type", "application/json"}}, "{}"));
+
+        for (const auto *result : {&ticket, &poll, &signIn})
+            QVERIFY2(result->isOk(),
+                     qPrintable(*result ? QString() : result->failure().description()));
+        QCOMPARE(ticket->body, "%PDF-1.4"_ba);
+        const QByteArray target = "127.0.0.1:" + QByteArray::number(m_server->port());
+        QCOMPARE(proxy.targets(), QByteArrayList({target, target, target}));
+        QCOMPARE(m_server->requests().size(), 3);
+        QCOMPARE(m_server->requests().at(2).method, "POST"_ba);
+        QCOMPARE(m_server->requests().at(2).body, "{}"_ba);
+    }
+
+    // A proxy that refuses the tunnel, or one that is not there, fails the request as a
+    // connection failure; nothing reaches the server.
+    void refusingProxyIsAConnectionFailure_data()
+    {
+        QTest::addColumn<bool>("listening");
+        QTest::newRow("refuses the tunnel") << true;
+        QTest::newRow("not listening") << false;
+    }
+
+    void refusingProxyIsAConnectionFailure()
+    {
+        QFETCH(bool, listening);
+        TestConnectProxy proxy(TestConnectProxy::Mode::Refuse);
+        QVERIFY(proxy.listen());
+        QByteArray proxyUrl = proxy.url();
+        if (!listening) {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            proxyUrl = "http://127.0.0.1:" + QByteArray::number(closed.serverPort());
+        }
+        const auto environment = behindProxy(proxyUrl);
+        m_server->setRoute("/a", ScriptedResponse::withBody("a", "text/plain"));
+
+        const auto result = get(u"/a"_s);
+
+        QVERIFY(!result.isOk());
+        QCOMPARE(result.failure().kind(), RequestFailure::Kind::ConnectionFailure);
+        QVERIFY2(result.failure().description().startsWith(u"connection failed: "_s),
+                 qPrintable(result.failure().description()));
+        QCOMPARE(proxy.targets().size(), listening ? 1 : 0);
+        QVERIFY(m_server->requests().isEmpty());
+    }
+
+    // A host name in any script goes out in its ASCII form (IDNA), to the proxy, in the Host
+    // header and in the verification of the certificate, which names it so. The proxy resolves
+    // no names: this needs no DNS.
+    void internationalHostNameGoesOutInItsAsciiForm()
+    {
+        TestConnectProxy proxy;
+        QVERIFY(proxy.listen());
+        const auto environment = behindProxy(proxy.url());
+        m_server->setRoute("/a", ScriptedResponse::withBody("a", "text/plain"));
+        const QByteArray ascii = "xn--caf-dma.localhost:" + QByteArray::number(m_server->port());
+
+        const auto result = waitForTask(
+            m_client->get(QUrl(u"https://café.localhost:%1/a"_s.arg(m_server->port())), roomy));
+
+        QVERIFY2(result.isOk(), qPrintable(result ? QString() : result.failure().description()));
+        QCOMPARE(result->body, "a"_ba);
+        QCOMPARE(proxy.targets(), QByteArrayList{ascii});
+        QCOMPARE(m_server->requests().constFirst().header("Host"), std::optional(ascii));
     }
 
     // The queue never hands the network more than it runs at once: the rest waits with us,

@@ -118,15 +118,37 @@ private Q_SLOTS:
         QVERIFY(!texts.contains(u"printed"_s));
         QCOMPARE(printButtons().size(), 3);
         // The selector above the table shows the printer restored for this display.
-        QQuickItem *selector = nullptr;
-        for (QQuickItem *item : items()) {
-            if (item->inherits("QQuickComboBox"))
-                selector = item;
-        }
+        QQuickItem *selector = m_harness.named(u"printerDropdown"_s);
         QVERIFY(selector);
         QCOMPARE(selector->property("displayText").toString(), u"Caja"_s);
         QVERIFY(selector->mapToScene(QPointF()).y() <
                 printButtons().first()->mapToScene(QPointF()).y());
+    }
+
+    // "Copias" sits beside the printer selector, named so for screen readers, and a choice in
+    // it is the display's number of copies, remembered.
+    void theCopiesChoiceIsBesideThePrinter()
+    {
+        show(1);
+        QQuickItem *printer = m_harness.named(u"printerDropdown"_s);
+        QQuickItem *copies = m_harness.named(u"copiesDropdown"_s);
+        QVERIFY(printer && copies);
+        QVERIFY(visibleTexts().contains(u"Copias"_s));
+        QCOMPARE(QAccessible::queryAccessibleInterface(copies)->text(QAccessible::Name),
+                 u"Copias"_s);
+        QCOMPARE(copies->property("displayText").toString(), u"1"_s);
+        const QPointF printerAt = printer->mapToScene(QPointF(printer->width(), 0));
+        const QPointF copiesAt = copies->mapToScene(QPointF());
+        QVERIFY(copiesAt.x() > printerAt.x());
+        QVERIFY(qAbs(copiesAt.y() + copies->height() / 2 -
+                     (printerAt.y() + printer->height() / 2)) < 1);
+
+        QVERIFY(QMetaObject::invokeMethod(copies, "activated", Q_ARG(int, 2)));
+        QCOMPARE(m_state->copiesDropdown()->copies(), 3);
+        QTRY_COMPARE(copies->property("displayText").toString(), u"3"_s);
+        QCOMPARE(TestSupport::waitForTask(
+                     m_fixture->preferences.readInt(RememberedKeys::copiesDisplay(7))),
+                 3);
     }
 
     void aRowsPrintButtonPrintsThatPrinting()

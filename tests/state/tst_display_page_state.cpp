@@ -1,3 +1,4 @@
+#include "journal/print_dispatcher.h"
 #include "printings_answer.h"
 #include "screen_fixture.h"
 #include "services/poller_service.h"
@@ -13,6 +14,8 @@
 using namespace Qt::StringLiterals;
 using namespace quelmora;
 using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(std::optional<qint64>)
 
 namespace {
 
@@ -380,6 +383,56 @@ private Q_SLOTS:
         QCOMPARE(fixture().requestCount(ticketPath(15)), 1);
         QCOMPARE(fixture().requestCount(ticketPath(999)), 0);
         QCOMPARE(fixture().printing.receivedJobs().last().documents.first(), ticketPdf(15));
+    }
+
+    // "Copias": the number remembered for the display is restored, every ticket of the display
+    // (automatic or printed by hand) asks for it and the journal records it; a choice is
+    // remembered and holds for the tickets taken on after it.
+    void copiesAreRestoredSentAndRecorded_data()
+    {
+        QTest::addColumn<std::optional<qint64>>("remembered");
+        QTest::addColumn<int>("restored");
+        QTest::newRow("nothing remembered: one copy") << std::optional<qint64>() << 1;
+        QTest::newRow("three remembered") << std::optional<qint64>(3) << 3;
+        QTest::newRow("out of range: one copy") << std::optional<qint64>(9) << 1;
+    }
+    void copiesAreRestoredSentAndRecorded()
+    {
+        QFETCH(std::optional<qint64>, remembered);
+        QFETCH(int, restored);
+        const QString key = RememberedKeys::copiesDisplay(displayId);
+        QCOMPARE(key, u"copies_display_%1"_s.arg(displayId));
+        if (remembered)
+            TestSupport::waitForTask(fixture().preferences.writeInt(key, *remembered));
+        servePrintings({{20, u"to_print"_s}, {21, u"printed"_s}});
+        serveTicket(20);
+        serveTicket(21);
+        fixture().printing.setPrinters({printerA, printerB});
+        rememberPrinterA();
+        openPage();
+        CopiesDropdownState &copies = *m_page->copiesDropdown();
+        QCOMPARE(copies.accessibleName(), u"Copias"_s);
+        QCOMPARE(copies.labels(), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}));
+        QTRY_COMPARE(copies.copies(), restored);
+        QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 1, 20000);
+        QCOMPARE(fixture().printing.receivedJobs().at(0).job.copies, restored);
+
+        copies.choose(1);
+        QCOMPARE(copies.copies(), 2);
+        QCOMPARE(TestSupport::waitForTask(fixture().preferences.readInt(key)), 2);
+        m_page->printPrinting(21);
+        QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 2, 20000);
+        QCOMPARE(fixture().printing.receivedJobs().at(1).job.copies, 2);
+
+        // The journal keeps what each ticket asked for, newest first.
+        QList<PrintRecord> records;
+        QTRY_VERIFY((records = TestSupport::waitForTask(fixture().dispatcher().records())).size() ==
+                        2 &&
+                    records.at(0).state == PrintRecord::State::Printed);
+        QCOMPARE(records.at(0).printingId, 21);
+        QCOMPARE(records.at(0).copies, 2);
+        QCOMPARE(records.at(1).printingId, 20);
+        QCOMPARE(records.at(1).copies, restored);
     }
 
     // The press names the printing, so a list replaced under the operator's finger cannot

@@ -298,8 +298,9 @@ private Q_SLOTS:
         QCOMPARE(model.index(0).data(HistoryListModel::PrinterRole).toString(), u"Ninguna"_s);
     }
 
-    // "Imprimir de nuevo" prints on the row's printer, not on the one its display has now: the
-    // ticket the journal still keeps when there is one, else a new download.
+    // "Imprimir de nuevo" prints one copy on the row's printer, not on the one its display has
+    // now nor with the copies its display asks for: the ticket the journal still keeps when
+    // there is one, else a new download.
     void reprintGoesToTheRowsPrinter_data()
     {
         QTest::addColumn<bool>("kept");
@@ -318,12 +319,14 @@ private Q_SLOTS:
         const qint64 id = journal({row}, kept ? ticketPdf : QByteArray()).value(0);
         startProgram();
         m_dispatcher->setDisplayPrinter(1, u"cocina"_s);
+        m_dispatcher->setDisplayCopies(1, 3);
         HistoryPageState &page = openPage();
 
         page.reprint(id);
         QTRY_COMPARE(fixture().printing.receivedJobs().size(), 1);
         const auto &job = fixture().printing.receivedJobs().constFirst();
         QCOMPARE(job.job.printerUrl, u"caja"_s);
+        QCOMPARE(job.job.copies, 1);
         QCOMPARE(job.documents.value(0), kept ? ticketPdf : downloaded);
         QCOMPARE(fixture().requestCount(ticketPath(30)), kept ? 0 : 1);
         QTRY_COMPARE(shownStatusOf(*page.records(), u"#30"_s), u"Manual"_s);

@@ -47,7 +47,9 @@ QString TestCertificates::caFile() const
 
 bool TestCertificates::generate()
 {
-    return writeExtensions(u"server.ext"_s, "DNS:localhost,IP:127.0.0.1") &&
+    return writeExtensions(
+               u"server.ext"_s,
+               "DNS:localhost,DNS:xn--caf-dma.localhost,DNS:shop-backend.test,IP:127.0.0.1") &&
            writeExtensions(u"address-only.ext"_s, "IP:127.0.0.1") &&
            makeCa(u"ca"_s, u"/CN=Quelmora Test CA"_s) &&
            makeCa(u"rogue-ca"_s, u"/CN=Untrusted Test CA"_s) &&

@@ -15,8 +15,8 @@ struct TestIdentity
 
 // Certificates made with the openssl command when a test process first asks for them, kept in a
 // temporary folder for the life of the process: a test CA and a server certificate it signs for
-// localhost and 127.0.0.1, one it signs for 127.0.0.1 alone, plus a second CA, trusted by nobody,
-// with its own server certificate.
+// localhost, café.localhost (as xn--caf-dma.localhost), shop-backend.test and 127.0.0.1, one it
+// signs for 127.0.0.1 alone, plus a second CA, trusted by nobody, with its own server certificate.
 class TestCertificates
 {
 public:

@@ -2,10 +2,12 @@
 
 #include "journal/ticket_name.h"
 #include "logging/logger.h"
+#include "printing/pdf_page_size.h"
 #include "printing/printing_service.h"
 
 #include <QPointer>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -71,10 +73,15 @@ void PrintDispatcher::ensureOpen()
         open(QString());
 }
 
-void PrintDispatcher::activate(PrintRecord record, QByteArray ticket)
+void PrintDispatcher::activate(PrintRecord record, QByteArray ticket,
+                               std::optional<QSizeF> pageSize)
 {
+    if (!pageSize)
+        logger->warning(u"The page size of "_s + ticketName(record) +
+                        u" cannot be read as a PDF; it is fitted to the printer's paper"_s);
     const qint64 id = record.id;
     Active &active = m_active[id];
+    active.pageSize = pageSize;
     active.record = std::move(record);
     active.ticket = std::move(ticket);
     active.retries = 0;
@@ -98,7 +105,9 @@ bool PrintDispatcher::requestAutomatic(qint64 displayId, const PrintingRow &row)
     }
 
     m_automatic.insert(key, Taken{});
-    download(newRecord(PrintRecord::Kind::Automatic, displayId, row), true, ManualSource());
+    PrintRecord record = newRecord(PrintRecord::Kind::Automatic, displayId, row);
+    record.copies = m_displayCopies.value(displayId, 1);
+    download(record, true, ManualSource());
     return true;
 }
 
@@ -112,8 +121,14 @@ void PrintDispatcher::requestManual(qint64 displayId, const PrintingRow &row,
                                     std::optional<QString> printerUrl, qint64 keptTicketOf)
 {
     ensureOpen();
-    download(newRecord(PrintRecord::Kind::Manual, displayId, row), true,
-             ManualSource{std::move(printerUrl), keptTicketOf});
+    PrintRecord record = newRecord(PrintRecord::Kind::Manual, displayId, row);
+    record.copies = printerUrl ? 1 : m_displayCopies.value(displayId, 1);
+    download(record, true, ManualSource{std::move(printerUrl), keptTicketOf});
+}
+
+void PrintDispatcher::setDisplayCopies(qint64 displayId, int copies)
+{
+    m_displayCopies.insert(displayId, copies);
 }
 
 void PrintDispatcher::setDisplayPrinter(qint64 displayId, std::optional<QString> printerUrl)
@@ -153,7 +168,8 @@ QCoro::Task<QList<PrintRecord>> PrintDispatcher::records()
     co_return co_await std::move(reading);
 }
 
-DirectPrintJob PrintDispatcher::ticketJob(const QString &printerUrl, QByteArray pdf)
+DirectPrintJob PrintDispatcher::ticketJob(const QString &printerUrl, QByteArray pdf,
+                                          std::optional<QSizeF> pageSize)
 {
     DirectPrintJob job;
     job.printerUrl = printerUrl;
@@ -164,6 +180,7 @@ DirectPrintJob PrintDispatcher::ticketJob(const QString &printerUrl, QByteArray 
     job.outputType = DirectPrintJob::OutputType::Generic;
     job.forceCustomPrintPaperSize = false;
     job.producer = DirectPrintJob::fixedDocument(std::move(pdf));
+    job.documentPageSize = pageSize;
     return job;
 }
 
@@ -213,9 +230,14 @@ QCoro::Task<> PrintDispatcher::download(PrintRecord record, bool isNew, ManualSo
         // Without a journal record the ticket still prints, tracked in memory only.
         record.id = m_nextMemoryId--;
     }
+    // Read off the user-interface thread: a damaged file may make the reader search all of it.
+    auto sizing = QtConcurrent::run(&PdfPageSize::ofFirstPage, pdf);
+    const std::optional<QSizeF> pageSize = co_await sizing;
+    if (!self)
+        co_return;
     if (source.printerUrl)
         m_fixedPrinters.insert(record.id);
-    activate(record, pdf);
+    activate(record, pdf, pageSize);
     if (record.printerUrl.isEmpty()) {
         scheduleRetry(record.id, u"no printer selected on display %1 when the ticket arrived"_s.arg(
                                      record.displayId));
@@ -256,7 +278,9 @@ QCoro::Task<> PrintDispatcher::attempt(qint64 recordId)
     record.state = PrintRecord::State::Submitting;
     record.jobId = 0;
     ++record.attempts;
-    auto submitting = m_follower.submit(record, ticketJob(*printer, active->ticket));
+    DirectPrintJob job = ticketJob(*printer, active->ticket, active->pageSize);
+    job.copies = record.copies;
+    auto submitting = m_follower.submit(record, std::move(job));
     const JobEnd end = co_await std::move(submitting);
     if (!self)
         co_return;

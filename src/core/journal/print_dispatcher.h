@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QObject>
 #include <QSet>
+#include <QSizeF>
 
 #include <chrono>
 #include <optional>
@@ -77,11 +78,15 @@ public:
     [[nodiscard]] bool isTaken(qint64 displayId, qint64 printingId) const;
 
     // Prints a printing again by an operator's wish, as a record of its own: on the display's
-    // printer, or on printerUrl when one is given (the history page reprints a row on the
-    // printer it went to). The ticket kept under the record keptTicketOf is printed when the
-    // journal still has it; otherwise the ticket is downloaded.
+    // printer with the display's copies, or one copy on printerUrl when one is given (the
+    // history page reprints a row on the printer it went to). The ticket kept under the record
+    // keptTicketOf is printed when the journal still has it; otherwise the ticket is downloaded.
     void requestManual(qint64 displayId, const PrintingRow &row,
                        std::optional<QString> printerUrl = std::nullopt, qint64 keptTicketOf = 0);
+
+    // How many copies of each ticket a display asks for (1 unless set); a ticket keeps the
+    // number its display had when it was taken on.
+    void setDisplayCopies(qint64 displayId, int copies);
 
     // The printer chosen on a display now, or none. Tickets are handed to the printer that is
     // chosen when they arrive; tickets that wait for one go as soon as one is chosen.
@@ -90,8 +95,10 @@ public:
     // The journal's records, newest first (read on the journal's thread).
     [[nodiscard]] QCoro::Task<QList<PrintRecord>> records();
 
-    // The direct print of a downloaded ticket on printerUrl.
-    [[nodiscard]] static DirectPrintJob ticketJob(const QString &printerUrl, QByteArray pdf);
+    // The direct print of a downloaded ticket on printerUrl; pageSize is the size of its first
+    // page, when it could be read.
+    [[nodiscard]] static DirectPrintJob ticketJob(const QString &printerUrl, QByteArray pdf,
+                                                  std::optional<QSizeF> pageSize = std::nullopt);
 
 Q_SIGNALS:
     // A record was written to the journal.
@@ -112,6 +119,8 @@ private:
     {
         PrintRecord record;
         QByteArray ticket;
+        // The ticket's own page size; none when the ticket cannot be read as a PDF.
+        std::optional<QSizeF> pageSize;
         // A hand-over or a watch is running for it.
         bool busy = false;
         int retries = 0;
@@ -141,7 +150,7 @@ private:
     void scheduleRetry(qint64 recordId, const QString &why);
     // -> Printed, Cancelled or Failed.
     void settle(qint64 recordId, PrintRecord::State state, const QString &why);
-    void activate(PrintRecord record, QByteArray ticket);
+    void activate(PrintRecord record, QByteArray ticket, std::optional<QSizeF> pageSize);
 
     [[nodiscard]] std::optional<QString> printerFor(const PrintRecord &record) const;
     [[nodiscard]] RetryPolicy retryPolicy() const;
@@ -156,6 +165,7 @@ private:
     QHash<qint64, std::optional<QString>> m_displayPrinters;
     // Records that print on their own printerUrl whatever their display has chosen.
     QSet<qint64> m_fixedPrinters;
+    QHash<qint64, int> m_displayCopies;
     // Ids of tickets that print without a journal record (it could not be written).
     qint64 m_nextMemoryId = -2;
 };

@@ -2,6 +2,7 @@
 
 #include "journal/ticket_name.h"
 #include "logging/logger.h"
+#include "printing/pdf_page_size.h"
 
 #include <QTimer>
 
@@ -77,7 +78,7 @@ void PrintDispatcher::resumeRecord(PrintRecord record)
         m_store.save(record);
         return;
     }
-    activate(record, *ticket);
+    activate(record, *ticket, PdfPageSize::ofFirstPage(*ticket));
     // The pauses go on growing from where the last run left them.
     m_active[id].retries = record.attempts;
     switch (state) {

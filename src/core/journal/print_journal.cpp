@@ -19,7 +19,7 @@ QAtomicInt connectionCounter;
 
 const QString recordColumns =
     u"id, kind, display_id, printing_id, order_text, printer_url, state, job_id, attempts, "
-    "last_error, created_at, updated_at, next_attempt_at"_s;
+    "last_error, created_at, updated_at, next_attempt_at, copies"_s;
 
 // States in which a record has nothing left to do and may be purged.
 const QString settledStates = u"'printed', 'failed', 'cancelled', 'download_failed'"_s;
@@ -67,6 +67,7 @@ PrintRecord recordFrom(const QSqlQuery &query)
     record.createdAt = timeFrom(query.value(10));
     record.updatedAt = timeFrom(query.value(11));
     record.nextAttemptAt = timeFrom(query.value(12));
+    record.copies = query.value(13).toInt();
     return record;
 }
 
@@ -174,7 +175,8 @@ bool PrintJournal::prepareSchema()
         "printer_url TEXT NOT NULL DEFAULT '', state TEXT NOT NULL, "
         "job_id INTEGER NOT NULL DEFAULT 0, attempts INTEGER NOT NULL DEFAULT 0, "
         "last_error TEXT NOT NULL DEFAULT '', created_at INTEGER NOT NULL, "
-        "updated_at INTEGER NOT NULL, next_attempt_at INTEGER)"_s,
+        "updated_at INTEGER NOT NULL, next_attempt_at INTEGER, "
+        "copies INTEGER NOT NULL DEFAULT 1)"_s,
         u"CREATE UNIQUE INDEX IF NOT EXISTS automatic_once ON prints (display_id, printing_id) "
         "WHERE kind = 'automatic'"_s,
         u"CREATE INDEX IF NOT EXISTS by_update ON prints (updated_at)"_s,
@@ -188,10 +190,30 @@ bool PrintJournal::prepareSchema()
             return false;
         }
     }
+    if (!addCopiesColumn())
+        return false;
     // The journal mode must really be WAL; a read-only file answers with its old mode.
     if (!m_inMemory && query.exec(u"PRAGMA journal_mode"_s) && query.next() &&
         query.value(0).toString() != u"wal"_s) {
         m_lastError = u"write-ahead logging unavailable"_s;
+        return false;
+    }
+    return true;
+}
+
+bool PrintJournal::addCopiesColumn()
+{
+    // Journals written before copies were asked for hold one copy per record. Earlier programs
+    // name the columns they read and write, so they go on using the file as it is after this.
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    if (!query.exec(u"SELECT name FROM pragma_table_info('prints') WHERE name = 'copies'"_s)) {
+        m_lastError = query.lastError().text();
+        return false;
+    }
+    if (query.next())
+        return true;
+    if (!query.exec(u"ALTER TABLE prints ADD COLUMN copies INTEGER NOT NULL DEFAULT 1"_s)) {
+        m_lastError = query.lastError().text();
         return false;
     }
     return true;
@@ -213,15 +235,15 @@ std::optional<QSqlQuery> PrintJournal::run(const QString &statement,
 
 bool PrintJournal::insert(PrintRecord &record)
 {
-    const auto inserted =
-        run(u"INSERT INTO prints (kind, display_id, printing_id, order_text, printer_url, state, "
-            "job_id, attempts, last_error, created_at, updated_at, next_attempt_at) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-            {QVariant(kindName(record.kind)), QVariant(record.displayId),
-             QVariant(record.printingId), textValue(record.order), textValue(record.printerUrl),
-             QVariant(PrintRecord::stateName(record.state)), QVariant(record.jobId),
-             QVariant(record.attempts), textValue(record.lastError), timeValue(record.createdAt),
-             timeValue(record.updatedAt), timeValue(record.nextAttemptAt)});
+    const auto inserted = run(
+        u"INSERT INTO prints (kind, display_id, printing_id, order_text, printer_url, state, "
+        "job_id, attempts, last_error, created_at, updated_at, next_attempt_at, copies) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+        {QVariant(kindName(record.kind)), QVariant(record.displayId), QVariant(record.printingId),
+         textValue(record.order), textValue(record.printerUrl),
+         QVariant(PrintRecord::stateName(record.state)), QVariant(record.jobId),
+         QVariant(record.attempts), textValue(record.lastError), timeValue(record.createdAt),
+         timeValue(record.updatedAt), timeValue(record.nextAttemptAt), QVariant(record.copies)});
     if (!inserted)
         return false;
     record.id = inserted->lastInsertId().toLongLong();

@@ -71,6 +71,7 @@ private:
     PrintJournal(QString connectionName, QString path, bool inMemory);
 
     [[nodiscard]] bool prepareSchema();
+    [[nodiscard]] bool addCopiesColumn();
     [[nodiscard]] bool isSound();
     [[nodiscard]] QList<PrintRecord> select(const QString &where, const QVariantList &values) const;
     // Prepares, binds and runs one statement; nothing (and lastError() set) when it fails.

@@ -37,6 +37,9 @@ struct PrintRecord
     // The printing system's job id; 0 while there is none.
     int jobId = 0;
     int attempts = 0;
+    // The copies asked for: the display's number when the ticket was taken on, one for a
+    // reprint from the history.
+    int copies = 1;
     QString lastError;
     QDateTime createdAt;
     QDateTime updatedAt;

@@ -1,18 +1,15 @@
 #include "net/http_client.h"
 
-#include "net/connection_thread.h"
-#include "net/http_exchange.h"
+#include "net/desktop_proxy.h"
 #include "net/media_type.h"
-#include "net/network_manager_rotation.h"
 #include "net/queued_request.h"
 #include "net/request_queue.h"
-#include "net/socket_exchange.h"
-#include "net/tls_sessions.h"
+#include "net/tls_trust.h"
+#include "net/transfer_exchange.h"
+#include "net/transfer_request.h"
+#include "net/transfer_thread.h"
 
 #include <QCoroSignal>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
 using namespace Qt::StringLiterals;
 
@@ -24,16 +21,6 @@ struct DeleteLater
 {
     void operator()(QObject *object) const { object->deleteLater(); }
 };
-
-QSslConfiguration verifyingConfiguration()
-{
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    // Keeps each connection's TLS session (a TLS 1.3 ticket included) in its configuration, so
-    // that the next connection to the host can offer it.
-    configuration.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
-    return configuration;
-}
 
 // What makes two requests the same request.
 QByteArray identityOf(QByteArrayView method, const QUrl &url, const HttpClient::Headers &headers)
@@ -48,11 +35,9 @@ QByteArray identityOf(QByteArrayView method, const QUrl &url, const HttpClient::
 
 HttpClient::HttpClient(QObject *parent)
     : QObject(parent)
-    , m_managers(
-          new NetworkManagerRotation(NetworkManagerRotation::defaultRequestsPerManager, this))
-    , m_connections(new ConnectionThread(this))
+    , m_transfers(new TransferThread(this))
     , m_queue(std::make_unique<RequestQueue>())
-    , m_sslConfiguration(verifyingConfiguration())
+    , m_trust(std::make_shared<const TlsTrust>())
 {}
 
 HttpClient::~HttpClient()
@@ -62,20 +47,14 @@ HttpClient::~HttpClient()
 
 void HttpClient::setExtraCaCertificates(const QList<QSslCertificate> &certificates)
 {
-    QSslConfiguration configuration = verifyingConfiguration();
-    if (!certificates.isEmpty()) {
-        // Setting an explicit list replaces the system store, so the system CAs go in too.
-        configuration.setCaCertificates(QSslConfiguration::systemCaCertificates() + certificates);
-    }
-    m_sslConfiguration = configuration;
-    // A session proven under other trust is not offered again, nor kept from a request that
-    // is still under it.
-    m_connections->startTrustGeneration(++m_trustGeneration);
+    // A session proven under other trust is not offered again: the new trust starts with none.
+    m_trust = std::make_shared<const TlsTrust>(certificates);
 }
 
 QString HttpClient::hostOf(const QUrl &url)
 {
-    return TlsSessions::hostOf(url);
+    const int defaultPort = url.scheme() == u"https"_s ? 443 : 80;
+    return url.scheme() + u"://"_s + url.host() + u':' + QString::number(url.port(defaultPort));
 }
 
 QCoro::Task<Result<HttpAnswer>> HttpClient::get(const QUrl &url, qint64 bodyLimit,
@@ -83,25 +62,23 @@ QCoro::Task<Result<HttpAnswer>> HttpClient::get(const QUrl &url, qint64 bodyLimi
 {
     const QByteArray sameAs =
         priority == RequestPriority::Poll ? identityOf("GET", url, headers) : QByteArray();
-    // Run by the queue, which goes before the client.
-    // The trusted CAs are those of the moment the request goes out.
-    Start start = [this, url, headers, bodyLimit, timeLimit = m_timeLimit]() -> NetworkExchange * {
-        TransferRequest request{url, headers, bodyLimit, m_sslConfiguration, m_trustGeneration};
-        return new SocketExchange(*m_connections, std::move(request), timeLimit);
-    };
-    return enqueue(url, priority, sameAs, std::move(start));
+    TransferRequest request;
+    request.url = url;
+    request.headers = headers;
+    request.bodyLimit = bodyLimit;
+    return enqueue(url, priority, sameAs, std::move(request));
 }
 
 QCoro::Task<Result<HttpAnswer>> HttpClient::post(const QUrl &url, qint64 bodyLimit,
                                                  const Headers &headers, const QByteArray &body)
 {
-    Start start = [this, url, headers, body, bodyLimit,
-                   timeLimit = m_timeLimit]() -> NetworkExchange * {
-        QNetworkReply *reply =
-            m_managers->managerForRequest()->post(buildRequest(url, headers), body);
-        return new HttpExchange(reply, timeLimit, bodyLimit);
-    };
-    return enqueue(url, RequestPriority::Interactive, QByteArray(), std::move(start));
+    TransferRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.headers = headers;
+    request.body = body;
+    request.bodyLimit = bodyLimit;
+    return enqueue(url, RequestPriority::Interactive, QByteArray(), std::move(request));
 }
 
 QCoro::Task<Result<HttpAnswer>> HttpClient::postText(const QUrl &url, qint64 bodyLimit,
@@ -118,34 +95,24 @@ QCoro::Task<Result<HttpAnswer>> HttpClient::postText(const QUrl &url, qint64 bod
 }
 
 QCoro::Task<Result<HttpAnswer>> HttpClient::enqueue(const QUrl &url, RequestPriority priority,
-                                                    QByteArray sameAs, Start start)
+                                                    QByteArray sameAs, TransferRequest request)
 {
+    // Run by the queue, which goes before the client. The trusted CAs and the proxy are those of
+    // the moment the request goes out.
+    auto start = [this, request = std::move(request),
+                  timeLimit = m_timeLimit]() mutable -> NetworkExchange * {
+        request.trust = m_trust;
+        request.proxy = desktopProxyFor(request.url);
+        return new TransferExchange(*m_transfers, std::move(request), timeLimit);
+    };
     // Not owned by the client: the request must outlive it when the client goes first, so
     // that its waiters still get their failure.
-    std::shared_ptr<QueuedRequest> request(
+    std::shared_ptr<QueuedRequest> queuedRequest(
         new QueuedRequest(priority, hostOf(url), std::move(sameAs), std::move(start)),
         DeleteLater());
-    std::shared_ptr<QueuedRequest> queued = m_queue->enqueue(std::move(request));
+    std::shared_ptr<QueuedRequest> queued = m_queue->enqueue(std::move(queuedRequest));
     const quint64 waiter = queued->addWaiter();
     return awaitRequest(std::move(queued), waiter);
-}
-
-QNetworkRequest HttpClient::buildRequest(const QUrl &url, const Headers &headers) const
-{
-    QNetworkRequest request(url);
-    for (const auto &[name, value] : headers)
-        request.setRawHeader(name, value);
-    // One connection per request: ask the peer to close it, and keep HTTP/2 (which would
-    // multiplex requests over one connection) out of the negotiation.
-    request.setRawHeader("Connection", "close");
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(maximumRedirects);
-    request.setSslConfiguration(m_sslConfiguration);
-    return request;
 }
 
 QCoro::Task<Result<HttpAnswer>> HttpClient::awaitRequest(std::shared_ptr<QueuedRequest> request,

@@ -9,36 +9,31 @@
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QUrl>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <utility>
 
-class QNetworkRequest;
-
 namespace quelmora {
 
-class ConnectionThread;
 class NetworkExchange;
 class QueuedRequest;
 class RequestQueue;
-class NetworkManagerRotation;
+class TlsTrust;
+class TransferThread;
+struct TransferRequest;
 
 // The one place where requests are built and replies are read. Every request gets a total time
 // limit, a limit on the size of its answer's body (the caller's, as only it knows what the
 // answer holds), at most 5 redirects, no cookies, its own connection and verified certificates.
 // Any number of requests may be asked for; each completes on its own. Per host, the client's
-// own queue hands at most as many to the network as the network stack runs at once, by
-// priority, and the time limit of each starts when it is handed over.
+// own queue hands at most six to the network at once, by priority, and the time limit of each
+// starts when it is handed over.
 //
-// GETs (polls, tickets, the update check: nearly all the traffic) go over connections the
-// client makes itself on a thread of its own, which keep each host's TLS session and offer it
-// again, so that the server may skip the full handshake. The network stack cannot: it offers
-// a session only from a new connection object per host, which costs more than the handshake
-// saves. Posts (the sign-in) go through the network stack.
+// Requests run on libcurl, on a thread of the client's own: each host's TLS session is kept and
+// offered again, so that the server may skip the full handshake; the addresses of a name are
+// raced (IPv6 and IPv4); the desktop's proxy, or else the environment's, is used.
 class HttpClient : public QObject
 {
     Q_OBJECT
@@ -77,26 +72,22 @@ public:
 
     // The queue in front of the network, for those who watch it (tests, benchmarks).
     [[nodiscard]] const RequestQueue &queue() const { return *m_queue; }
-    // The scheme, host and port of a URL, as the queue and the TLS sessions are kept.
+    // The scheme, host and port of a URL, as the queue keeps its requests.
     [[nodiscard]] static QString hostOf(const QUrl &url);
 
 private:
-    using Start = std::function<NetworkExchange *()>;
-
-    [[nodiscard]] QCoro::Task<Result<HttpAnswer>> enqueue(const QUrl &url, RequestPriority priority,
-                                                          QByteArray sameAs, Start start);
-    [[nodiscard]] QNetworkRequest buildRequest(const QUrl &url, const Headers &headers) const;
+    [[nodiscard]] QCoro::Task<Result<HttpAnswer>>
+    enqueue(const QUrl &url, RequestPriority priority, QByteArray sameAs, TransferRequest request);
     [[nodiscard]] static QCoro::Task<Result<HttpAnswer>>
     awaitRequest(std::shared_ptr<QueuedRequest> request, quint64 waiter);
 
-    NetworkManagerRotation *m_managers;
-    ConnectionThread *m_connections;
-    // Not a child: destroyed in the destructor's body, before the managers, so that a request
-    // that never reached the network ends as cancelled and none is handed to a dying manager.
+    TransferThread *m_transfers;
+    // Not a child: destroyed in the destructor's body, before the transfer thread, so that a
+    // request that never reached the network ends as cancelled and none is handed to a thread
+    // that is ending.
     std::unique_ptr<RequestQueue> m_queue;
-    QSslConfiguration m_sslConfiguration;
-    // Counts the settings of the trusted CAs; TLS sessions belong to one.
-    quint64 m_trustGeneration = 0;
+    // The trusted CAs and the TLS sessions proven under them.
+    std::shared_ptr<const TlsTrust> m_trust;
     std::chrono::milliseconds m_timeLimit = defaultTimeLimit;
 };
 

@@ -13,18 +13,17 @@
 
 namespace quelmora {
 
-// The program's own queue in front of the network stack. Per host it hands at most as many
-// requests to the network as the stack runs at once, so that a request's time limit, which
-// starts when it is handed over, is all the server's time and none of it is spent waiting
-// behind other requests. Waiting requests go in order of priority, then in the order they were
-// asked for; a poll asked for again while the same poll still waits joins the waiting one
-// instead of being sent twice.
+// The program's own queue in front of the network. Per host it hands at most six requests to
+// the network at once, so that a request's time limit, which starts when it is handed over, is
+// all the server's time and none of it is spent waiting behind other requests. Waiting requests
+// go in order of priority, then in the order they were asked for; a poll asked for again while
+// the same poll still waits joins the waiting one instead of being sent twice.
 class RequestQueue : public QObject
 {
     Q_OBJECT
 
 public:
-    // Qt runs at most six connections per host and queues the rest inside, out of our sight.
+    // As many connections to a host as a browser opens at once.
     static constexpr int maximumInFlightPerHost = 6;
 
     explicit RequestQueue(QObject *parent = nullptr);

@@ -4,6 +4,7 @@
 
 #include <iterator>
 #include <memory>
+#include <utility>
 
 namespace quelmora {
 
@@ -11,6 +12,11 @@ namespace {
 
 PrintFailure lastCupsError()
 {
+    // libcups reports a scheduler it cannot reach as "service unavailable", with the text of
+    // the socket's error ("Bad file descriptor", "No such file or directory").
+    if (cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
+        return PrintFailure(QStringLiteral("the printing system (CUPS) does not answer"),
+                            PrintFailure::Reason::ServiceUnreachable);
     return PrintFailure(QString::fromUtf8(cupsLastErrorString()));
 }
 
@@ -88,6 +94,46 @@ IppMessage printerRequest(ipp_op_t operation, const QString &printerUrl)
     ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                  cupsUser());
     return request;
+}
+
+// The named sizes of media-supported and the ranges of media-size-supported.
+MediaSizes mediaSizesOf(cups_dest_t *queue, cups_dinfo_t *info)
+{
+    MediaSizes sizes;
+    if (ipp_attribute_t *media = cupsFindDestSupported(CUPS_HTTP_DEFAULT, queue, info, "media")) {
+        for (int i = 0; i < ippGetCount(media); ++i) {
+            const char *name = ippGetString(media, i, nullptr);
+            // custom_min_ and custom_max_ bound the ranges, which come below.
+            const pwg_media_t *size = name ? pwgMediaForPWG(name) : nullptr;
+            if (size && size->width > 0 && size->length > 0 &&
+                !QByteArray(name).startsWith("custom_m"))
+                sizes.named.append(MediaSizes::Named{QByteArray(name), size->width, size->length});
+        }
+    }
+    ipp_attribute_t *dimensions =
+        cupsFindDestSupported(CUPS_HTTP_DEFAULT, queue, info, "media-size");
+    for (int i = 0; dimensions && i < ippGetCount(dimensions); ++i) {
+        ipp_t *size = ippGetCollection(dimensions, i);
+        ipp_attribute_t *x = size ? ippFindAttribute(size, "x-dimension", IPP_TAG_ZERO) : nullptr;
+        ipp_attribute_t *y = size ? ippFindAttribute(size, "y-dimension", IPP_TAG_ZERO) : nullptr;
+        if (!x || !y)
+            continue;
+        if (ippGetValueTag(x) != IPP_TAG_RANGE && ippGetValueTag(y) != IPP_TAG_RANGE)
+            continue;
+        // One side may be fixed (a roll's width) and the other a range.
+        const auto bounds = [](ipp_attribute_t *side) {
+            int upper = 0;
+            if (ippGetValueTag(side) == IPP_TAG_RANGE) {
+                const int lower = ippGetRange(side, 0, &upper);
+                return std::pair(lower, upper);
+            }
+            return std::pair(ippGetInteger(side, 0), ippGetInteger(side, 0));
+        };
+        const auto [minWidth, maxWidth] = bounds(x);
+        const auto [minLength, maxLength] = bounds(y);
+        sizes.ranges.append(MediaSizes::Range{minWidth, maxWidth, minLength, maxLength});
+    }
+    return sizes;
 }
 
 PrinterStatus::State printerStateOf(int ippState)
@@ -208,6 +254,7 @@ Result<CupsClient::QueueSettings, PrintFailure> CupsClient::queueSettings(const 
                                  pointsFromHundredthsOfMillimetre(size.top),
                                  pointsFromHundredthsOfMillimetre(size.right),
                                  pointsFromHundredthsOfMillimetre(size.bottom))};
+    settings.mediaSizes = mediaSizesOf(queue, info.get());
     return settings;
 }
 
@@ -220,7 +267,6 @@ Result<int, PrintFailure> CupsClient::createJob(const QString &printerUrl, const
     int count = 0;
     for (const auto &[name, value] : options)
         count = cupsAddOption(name.constData(), value.constData(), count, &encoded);
-    count = cupsAddOption("print-scaling", "fit", count, &encoded);
 
     IppMessage request = printerRequest(IPP_OP_CREATE_JOB, printerUrl);
     const QByteArray title = jobName.toUtf8();

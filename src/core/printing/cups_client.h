@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/result.h"
+#include "printing/media_sizes.h"
 #include "printing/page_format.h"
 #include "printing/print_failure.h"
 #include "printing/print_job_state.h"
@@ -51,14 +52,16 @@ public:
         JobOptions options;
         // Nothing when CUPS reports no default media for the printer.
         std::optional<PageFormat> defaultPaper;
+        // The sizes the printer takes (media-supported, media-size-supported).
+        MediaSizes mediaSizes;
     };
 
     // Asks the scheduler for the printer's settings (two requests).
     [[nodiscard]] static Result<QueueSettings, PrintFailure>
     queueSettings(const QString &printerUrl);
 
-    // Creates a job on the queue with the given options, scaled to fit the paper, and yields
-    // its id; its document follows with sendDocument(). One request.
+    // Creates a job on the queue with the given options and yields its id; its document follows
+    // with sendDocument(). One request.
     [[nodiscard]] static Result<int, PrintFailure>
     createJob(const QString &printerUrl, const QString &jobName, const JobOptions &options);
     // Sends pdf unchanged as the job's one application/pdf document. On failure the job is

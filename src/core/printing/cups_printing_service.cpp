@@ -1,6 +1,7 @@
 #include "printing/cups_printing_service.h"
 
 #include "printing/cups_client.h"
+#include "printing/paper_placement.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
@@ -20,6 +21,28 @@ constexpr int maximumWorkerThreads = 4;
 PrintFailure serviceEnded()
 {
     return PrintFailure(QStringLiteral("the printing service has ended"));
+}
+
+// The queue's options, then how the job's document goes on the paper and how many copies of it
+// are made.
+CupsClient::JobOptions jobOptionsFor(const DirectPrintJob &job,
+                                     const CupsClient::QueueSettings &settings)
+{
+    CupsClient::JobOptions options = settings.options;
+    const PaperPlacement placement = PaperPlacement::forDocument(
+        job.documentPageSize, settings.mediaSizes, settings.defaultPaper);
+    if (!placement.media.isEmpty()) {
+        // The paper asked for replaces any paper that the queue's own options name.
+        options.removeIf([](const std::pair<QByteArray, QByteArray> &option) {
+            return option.first == "media" || option.first == "media-col" ||
+                   option.first == "PageSize" || option.first == "PageRegion";
+        });
+        options.emplaceBack("media", placement.media);
+    }
+    options.emplaceBack("print-scaling", placement.scaleToFit ? "fit" : "none");
+    if (job.copies > 1)
+        options.emplaceBack("copies", QByteArray::number(job.copies));
+    return options;
 }
 
 } // namespace
@@ -103,8 +126,9 @@ QCoro::Task<Result<int, PrintFailure>> CupsPrintingService::submitJob(DirectPrin
     if (!document.isOk())
         co_return document.failure();
 
+    const CupsClient::JobOptions options = jobOptionsFor(job, settings.value());
     auto created = co_await QtConcurrent::run(&m_workers, &CupsClient::createJob, job.printerUrl,
-                                              job.jobName, settings.value().options);
+                                              job.jobName, options);
     if (alive.expired())
         co_return serviceEnded();
     if (!created.isOk()) {

@@ -16,9 +16,10 @@ namespace quelmora {
 // scheduler and several prints proceed at once.
 //
 // A direct print asks the producer for the document laid out for the printer's default paper
-// (the proposed format when CUPS names none), hands the PDF bytes to CUPS unchanged, scaled to
-// fit that paper, and then asks the scheduler for the job's state every poll interval until it
-// completes (printed), is cancelled or aborted (not printed), or disappears (not printed).
+// (the proposed format when CUPS names none), hands the PDF bytes to CUPS unchanged, placed on
+// the paper as PaperPlacement decides from the document's page size, and then asks the scheduler
+// for the job's state every poll interval until it completes (printed), is cancelled or aborted
+// (not printed), or disappears (not printed).
 //
 // A printer's settings (the options lp would apply, the default paper) are looked up once and
 // kept, so that a print makes two requests: the job and its document. They are looked up again

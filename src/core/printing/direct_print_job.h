@@ -6,9 +6,11 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QSizeF>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace quelmora {
 
@@ -33,6 +35,10 @@ struct DirectPrintJob
     OutputType outputType = OutputType::Generic;
     bool forceCustomPrintPaperSize = false;
     DocumentProducer producer;
+    // The size of the document's first page in points, when known: the document is then
+    // printed at its own size (see PaperPlacement). Unknown: it is fitted to the paper.
+    std::optional<QSizeF> documentPageSize;
+    int copies = 1;
 
     // A producer that yields the same bytes whatever format it is asked for.
     [[nodiscard]] static DocumentProducer fixedDocument(QByteArray pdf);

@@ -21,6 +21,11 @@ DisplayPageState::DisplayPageState(qint64 displayId, PollerService &poller, Scre
     , _poller(&poller)
     , m_context(context)
 {
+    // The copies first: their one read of the store ends before the printer selector has
+    // listed the printers and read its own, so the first ticket asks for the remembered number.
+    m_copiesDropdown = new CopiesDropdownState(
+        m_context.preferences, copiesKey(displayId),
+        [this](int copies) { m_context.dispatcher.setDisplayCopies(m_displayId, copies); }, this);
     // Before the printer selector, which may report its printer at once.
     m_health = new DisplayHealthState(displayId, m_context.dispatcher, m_context.printing,
                                       poller.pollInterval(), this);
@@ -61,6 +66,11 @@ QSet<qint64> DisplayPageState::requestedIds() const
 QString DisplayPageState::printerKey(qint64 displayId)
 {
     return RememberedKeys::printerDisplay(displayId);
+}
+
+QString DisplayPageState::copiesKey(qint64 displayId)
+{
+    return RememberedKeys::copiesDisplay(displayId);
 }
 
 void DisplayPageState::printPrinting(qint64 printingId)

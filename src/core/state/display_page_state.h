@@ -2,6 +2,7 @@
 
 #include "models/printing_row.h"
 #include "printing/printer_entry.h"
+#include "state/copies_dropdown_state.h"
 #include "state/display_health_state.h"
 #include "state/printer_dropdown_state.h"
 #include "state/printing_row_list_model.h"
@@ -35,6 +36,7 @@ class DisplayPageState : public QObject
     QML_UNCREATABLE("Created by the displays screen")
     Q_PROPERTY(qint64 displayId READ displayId CONSTANT)
     Q_PROPERTY(PrinterDropdownState *printerDropdown READ printerDropdown CONSTANT)
+    Q_PROPERTY(CopiesDropdownState *copiesDropdown READ copiesDropdown CONSTANT)
     Q_PROPERTY(PrintingRowListModel *rows READ rows CONSTANT)
     Q_PROPERTY(DisplayHealthState *health READ health CONSTANT)
 
@@ -52,6 +54,8 @@ public:
 
     [[nodiscard]] qint64 displayId() const { return m_displayId; }
     [[nodiscard]] PrinterDropdownState *printerDropdown() { return m_printerDropdown; }
+    // "Copias": how many copies of each ticket the display prints.
+    [[nodiscard]] CopiesDropdownState *copiesDropdown() { return m_copiesDropdown; }
     [[nodiscard]] PrintingRowListModel *rows() { return &m_rows; }
     // The status line between the printer selector and the table.
     [[nodiscard]] DisplayHealthState *health() { return m_health; }
@@ -67,8 +71,9 @@ public:
     // status. Named by id, so that a list replaced before the press cannot change the order.
     Q_INVOKABLE void printPrinting(qint64 printingId);
 
-    // The storage key of a display's printer choice.
+    // The storage keys of a display's printer and copies.
     [[nodiscard]] static QString printerKey(qint64 displayId);
+    [[nodiscard]] static QString copiesKey(qint64 displayId);
 
 private:
     friend class ::TestDisplayPageState;
@@ -86,6 +91,7 @@ private:
     // The poller's list last shown: an unchanged poll hands over the same list again.
     QList<PrintingRow> m_polledRows;
     PrinterDropdownState *m_printerDropdown = nullptr;
+    CopiesDropdownState *m_copiesDropdown = nullptr;
     DisplayHealthState *m_health = nullptr;
 };
 

@@ -86,8 +86,10 @@ QCoro::Task<> PrinterDropdownState::_loadPrinters()
     if (m_chosenByOperator)
         co_return;
     if (!listed) {
-        waitForPrinter(u"the printers cannot be listed ("_s + listed.failure().description() +
-                       u')');
+        const PrintFailure &failure = listed.failure();
+        waitForPrinter(failure.reason() == PrintFailure::Reason::ServiceUnreachable
+                           ? failure.description()
+                           : u"the printers cannot be listed ("_s + failure.description() + u')');
         co_return;
     }
     const QList<PrinterEntry> printers = listed.value();

@@ -15,5 +15,7 @@ inline const QString printerPage = QStringLiteral("printer_page");
 
 // Preferences: the url of a display's printer (string), e.g. "printer_display_7".
 [[nodiscard]] QString printerDisplay(qint64 displayId);
+// Preferences: how many copies of each ticket a display prints (integer), e.g. "copies_display_7".
+[[nodiscard]] QString copiesDisplay(qint64 displayId);
 
 } // namespace quelmora::RememberedKeys

@@ -26,9 +26,30 @@ ListView {
         topPadding: 16
         spacing: 16
 
-        PrinterDropdown {
+        // The display's printer and, beside it, how many copies of each ticket it prints.
+        Row {
             anchors.horizontalCenter: parent.horizontalCenter
-            dropdownState: page.pageState.printerDropdown
+            spacing: 12
+
+            PrinterDropdown {
+                anchors.verticalCenter: parent.verticalCenter
+                dropdownState: page.pageState.printerDropdown
+            }
+
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Copias"
+                textFormat: Text.PlainText
+                // The selector beside it carries the same name for screen readers.
+                Accessible.ignored: true
+            }
+
+            DropdownComboBox {
+                objectName: "copiesDropdown"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 80
+                dropdownState: page.pageState.copiesDropdown
+            }
         }
 
         // The display's health; shown once there is something to say.
