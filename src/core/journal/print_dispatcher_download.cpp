@@ -2,6 +2,7 @@
 
 #include "printing/pdf_page_size.h"
 
+#include <QCoro/QCoroFuture>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
