@@ -36,7 +36,7 @@ QStringList printedFiles(const QString &queue)
 
 void clearOutput()
 {
-    for (const QString &queue : {a4, letter, paused, rejecting}) {
+    for (const QString &queue : {a4, letter, paused, rejecting, roll80}) {
         for (const QString &file : printedFiles(queue))
             QFile::remove(file);
     }

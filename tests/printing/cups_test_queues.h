@@ -12,6 +12,8 @@ inline const QString a4 = QStringLiteral("QuelmoraTestA4");
 inline const QString letter = QStringLiteral("QuelmoraTestLetter");
 inline const QString paused = QStringLiteral("QuelmoraTestPaused");
 inline const QString rejecting = QStringLiteral("QuelmoraTestRejecting");
+// 80 mm roll paper: 80 x 297 mm by default, custom lengths.
+inline const QString roll80 = QStringLiteral("QuelmoraTestRoll80");
 
 // Whether the test runs beside that scheduler; a message saying how to run it otherwise.
 bool available(QString *whyNot);

@@ -73,6 +73,7 @@ private Q_SLOTS:
             {CupsTestQueues::letter, u"Impresora de prueba Carta"_s},
             {CupsTestQueues::paused, u"Impresora de prueba en pausa"_s},
             {CupsTestQueues::rejecting, u"Impresora de prueba que rechaza"_s},
+            {CupsTestQueues::roll80, u"Impresora de prueba de rollo 80 mm"_s},
         };
         QCOMPARE(printers.value(), expected);
     }

@@ -2,6 +2,7 @@
 
 #include "net/result.h"
 #include "printing/page_format.h"
+#include "printing/paper_placement.h"
 #include "printing/print_failure.h"
 
 #include <QByteArray>
@@ -32,6 +33,9 @@ struct DirectPrintJob
     bool usePrinterSettings = false;
     OutputType outputType = OutputType::Generic;
     bool forceCustomPrintPaperSize = false;
+    // How a printing service that renders pages places them on paper: a ticket at its own size,
+    // the test page fitted to the paper.
+    PaperPlacement::Rule placement = PaperPlacement::Rule::OwnSize;
     DocumentProducer producer;
 
     // A producer that yields the same bytes whatever format it is asked for.

@@ -128,6 +128,7 @@ DirectPrintJob TestPageDocument::printJob(const QString &printerUrl)
     job.usePrinterSettings = false;
     job.outputType = DirectPrintJob::OutputType::Generic;
     job.forceCustomPrintPaperSize = false;
+    job.placement = PaperPlacement::Rule::FitToPaper;
     job.producer = producer();
     return job;
 }
