@@ -1,12 +1,11 @@
 #include "printing/windows/win_printing_service.h"
 
+#include "printing/job_watch.h"
 #include "printing/pdf_printer_renderer.h"
 #include "printing/spooler_status.h"
 #include "printing/windows/win_spooler.h"
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroTimer>
-#include <QElapsedTimer>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSet>
@@ -236,29 +235,9 @@ QCoro::Task<Result<bool, PrintFailure>> WinPrintingService::cancelJob(int jobId)
 QCoro::Task<bool> WinPrintingService::watchJob(int jobId)
 {
     const std::weak_ptr<KnownJobs> alive = m_jobs;
-    QElapsedTimer watching;
-    watching.start();
-    while (true) {
-        if (alive.expired() || std::chrono::milliseconds(watching.elapsed()) >= m_jobWatchLimit)
-            co_return false;
-        co_await QCoro::sleepFor(m_jobPollInterval);
-        if (alive.expired())
-            co_return false;
-        const auto state = co_await jobState(jobId);
-        if (!state.isOk())
-            continue;
-        switch (state.value()) {
-        case PrintJobState::Completed:
-            co_return true;
-        case PrintJobState::Cancelled:
-        case PrintJobState::Aborted:
-        case PrintJobState::Unknown:
-            co_return false;
-        case PrintJobState::Queued:
-        case PrintJobState::Processing:
-            break;
-        }
-    }
+    return watchJobToItsEnd([this, jobId] { return jobState(jobId); },
+                            [alive] { return !alive.expired(); }, m_jobPollInterval,
+                            m_jobWatchLimit);
 }
 
 } // namespace quelmora
