@@ -2,7 +2,7 @@
 
 #include "memory_release.h"
 #include "net/endpoint_settings.h"
-#include "printing/cups_printing_service.h"
+#include "printing/system_printing_service.h"
 #include "state/app_root.h"
 #include "stores/keychain_credential_store.h"
 #include "stores/settings_preferences_store.h"
@@ -14,7 +14,8 @@ class QQuickWindow;
 namespace quelmora {
 
 // The whole program as it runs at the counter: the remembered values in the user's settings,
-// the password in the system keyring, printing through CUPS, the root state and the root view.
+// the password in the system keyring, printing through the system's printing service (CUPS,
+// or Windows' spooler), the root state and the root view.
 // main() runs one; the end-to-end test runs one too.
 class Program
 {
@@ -42,7 +43,7 @@ private:
 
     SettingsPreferencesStore m_preferences;
     KeychainCredentialStore m_credentials;
-    CupsPrintingService m_printing;
+    SystemPrintingService m_printing;
     AppRoot m_root;
     // Last, so that the views go before the states they show.
     QQmlApplicationEngine m_engine;

@@ -61,6 +61,10 @@ QString SingleInstance::serverName() const
 #ifdef Q_OS_UNIX
     return m_folder + u"/quelmora-print-server.socket"_s;
 #else
+    // A named pipe (\\.\pipe\<name>) on Windows: one namespace for the whole machine, so the
+    // name carries the user's profile folder name, which holds no backslash, the one character
+    // a pipe name cannot have. The lock file sits in the profile folder (the runtime folder
+    // there), so both name one instance per user.
     return u"quelmora-print-server-"_s + QDir::home().dirName();
 #endif
 }

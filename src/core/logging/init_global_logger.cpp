@@ -6,6 +6,7 @@
 #include "logger_init_error.h"
 #include "memory_log_output.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -73,7 +74,10 @@ QCoro::Task<> initGlobalLogger(QString documentsFolder)
 
 QString logFilePath(const QString &documentsFolder)
 {
-    return documentsFolder + u"/quelmora_dranvel.log"_s;
+    // Joined with a forward slash on every platform. Qt gives the Documents known folder of
+    // Windows with forward slashes already; a folder handed over in Windows' own form is
+    // turned alike. The file is opened without text mode, so lines end in a line feed there too.
+    return QDir::fromNativeSeparators(documentsFolder) + u"/quelmora_dranvel.log"_s;
 }
 
 QString defaultLogFilePath()

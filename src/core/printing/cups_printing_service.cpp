@@ -1,12 +1,11 @@
 #include "printing/cups_printing_service.h"
 
 #include "printing/cups_client.h"
+#include "printing/job_watch.h"
 #include "printing/paper_placement.h"
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroTimer>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace quelmora {
@@ -176,31 +175,9 @@ CupsPrintingService::produceDocument(DirectPrintJob &job, std::optional<PageForm
 QCoro::Task<bool> CupsPrintingService::watchJob(int jobId)
 {
     const std::weak_ptr<QueueSettingsCache> alive = m_settings;
-    QElapsedTimer watching;
-    watching.start();
-    while (true) {
-        if (alive.expired() || std::chrono::milliseconds(watching.elapsed()) >= m_jobWatchLimit)
-            co_return false;
-        // The scheduler has just taken the document: the first look waits one interval.
-        co_await QCoro::sleepFor(m_jobPollInterval);
-        if (alive.expired())
-            co_return false;
-        const auto state = co_await jobState(jobId);
-        // A scheduler that cannot answer for a moment is asked again at the next interval.
-        if (state.isOk()) {
-            switch (state.value()) {
-            case PrintJobState::Completed:
-                co_return true;
-            case PrintJobState::Cancelled:
-            case PrintJobState::Aborted:
-            case PrintJobState::Unknown:
-                co_return false;
-            case PrintJobState::Queued:
-            case PrintJobState::Processing:
-                break;
-            }
-        }
-    }
+    return watchJobToItsEnd([this, jobId] { return jobState(jobId); },
+                            [alive] { return !alive.expired(); }, m_jobPollInterval,
+                            m_jobWatchLimit);
 }
 
 } // namespace quelmora

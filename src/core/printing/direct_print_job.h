@@ -36,7 +36,8 @@ struct DirectPrintJob
     bool forceCustomPrintPaperSize = false;
     DocumentProducer producer;
     // The size of the document's first page in points, when known: the document is then
-    // printed at its own size (see PaperPlacement). Unknown: it is fitted to the paper.
+    // printed at its own size (see PaperPlacement and PagePlacement). Unknown: it is fitted to the
+    // paper.
     std::optional<QSizeF> documentPageSize;
     int copies = 1;
 

@@ -39,8 +39,8 @@ HomePageState::HomePageState(ScreenContext context, VersionSource versionSource,
     : ScreenState(parent)
     , m_context(context)
     , m_console(new MiniLogConsoleState(this))
-    , m_autostart(AutostartEntry::forUser(QProcessEnvironment::systemEnvironment(),
-                                          QCoreApplication::applicationFilePath()))
+    , m_autostart(SystemAutostart::forUser(QProcessEnvironment::systemEnvironment(),
+                                           QCoreApplication::applicationFilePath()))
 {
     connect(&m_context.appState, &MyAppState::changed, this, &HomePageState::userEmailChanged);
     // The page goes as soon as the screen is removed, with the pollers it may own.

@@ -6,7 +6,7 @@
 #include "state/printer_page_state.h"
 #include "state/screen_context.h"
 #include "state/screen_state.h"
-#include "stores/autostart_entry.h"
+#include "stores/system_autostart.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -122,7 +122,7 @@ private:
     int m_currentPage = PrinterDestination;
     QString m_versionText;
     MiniLogConsoleState *m_console = nullptr;
-    AutostartEntry m_autostart;
+    SystemAutostart m_autostart;
     bool m_exportingDiagnostics = false;
     QPointer<PrinterPageState> m_printerPage;
     QPointer<DisplaysPageState> m_displaysPage;

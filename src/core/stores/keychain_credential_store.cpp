@@ -23,6 +23,9 @@ JobPointer<JobType> makeJob(const QString &service, const QString &name)
 {
     JobPointer<JobType> job(new JobType(service));
     job->setAutoDelete(false);
+    // The system's store only: the Secret Service on Linux, the Credential Manager on Windows
+    // (a generic credential per service and key). The fallback would keep the password in a
+    // settings file, readable by anyone who can read the file.
     job->setInsecureFallback(false);
     job->setKey(name);
     return job;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "net/result.h"
+#include "printing/print_failure.h"
+#include "printing/print_job_state.h"
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+
+namespace quelmora {
+
+// Follows a submitted job to its end for a printing service's direct print: asks for its state
+// every interval, the first time one interval after the submission, for the watch limit at
+// most. Yields true when the job was printed; false when it was cancelled, aborted or is no
+// longer known, when the limit has passed (the job stays in its queue) or as soon as
+// stillWanted() says the service has gone. A state that cannot be read is asked for again at
+// the next interval. While waiting it holds only a timer.
+[[nodiscard]] QCoro::Task<bool>
+watchJobToItsEnd(std::function<QCoro::Task<Result<PrintJobState, PrintFailure>>()> askState,
+                 std::function<bool()> stillWanted, std::chrono::milliseconds interval,
+                 std::chrono::milliseconds limit);
+
+} // namespace quelmora
