@@ -17,7 +17,6 @@
 
 namespace quelmora {
 
-class NetworkExchange;
 class QueuedRequest;
 class RequestQueue;
 class TlsTrust;
