@@ -127,4 +127,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestPagePlacement)
-#include "tst_paper_placement.moc"
+#include "tst_page_placement.moc"
