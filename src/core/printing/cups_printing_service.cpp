@@ -15,13 +15,6 @@ namespace {
 // Enough for several prints and a listing at once; more calls wait for a free thread.
 constexpr int maximumWorkerThreads = 4;
 
-// What a submission still waiting for a step reports when the service has been destroyed
-// meanwhile (the program's state taken down while the event loop runs on).
-PrintFailure serviceEnded()
-{
-    return PrintFailure(QStringLiteral("the printing service has ended"));
-}
-
 // The queue's options, then how the job's document goes on the paper and how many copies of it
 // are made.
 CupsClient::JobOptions jobOptionsFor(const DirectPrintJob &job,
@@ -98,15 +91,10 @@ CupsPrintingService::settingsOf(QString printerUrl)
 
 QCoro::Task<Result<bool, PrintFailure>> CupsPrintingService::directPrint(DirectPrintJob job)
 {
-    // Started before the wait: no temporary argument lives inside the co_await expression.
-    auto submitting = submitJob(std::move(job), JobCreated());
     const std::weak_ptr<QueueSettingsCache> alive = m_settings;
-    auto submitted = co_await std::move(submitting);
-    if (!submitted.isOk())
-        co_return submitted.failure();
-    if (alive.expired())
-        co_return serviceEnded();
-    co_return co_await watchJob(submitted.value());
+    return followSubmission(
+        submitJob(std::move(job), JobCreated()), [alive] { return !alive.expired(); },
+        [this](int jobId) { return watchJob(jobId); });
 }
 
 QCoro::Task<Result<int, PrintFailure>> CupsPrintingService::submitJob(DirectPrintJob job,

@@ -5,6 +5,24 @@
 
 namespace quelmora {
 
+PrintFailure serviceEnded()
+{
+    return PrintFailure(QStringLiteral("the printing service has ended"));
+}
+
+QCoro::Task<Result<bool, PrintFailure>>
+followSubmission(QCoro::Task<Result<int, PrintFailure>> submitting,
+                 std::function<bool()> stillWanted, std::function<QCoro::Task<bool>(int)> watch)
+{
+    const auto submitted = co_await std::move(submitting);
+    if (!submitted.isOk())
+        co_return submitted.failure();
+    if (!stillWanted())
+        co_return serviceEnded();
+    auto watching = watch(submitted.value());
+    co_return co_await std::move(watching);
+}
+
 QCoro::Task<bool>
 watchJobToItsEnd(std::function<QCoro::Task<Result<PrintJobState, PrintFailure>>()> askState,
                  std::function<bool()> stillWanted, std::chrono::milliseconds interval,

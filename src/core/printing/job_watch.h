@@ -22,4 +22,14 @@ watchJobToItsEnd(std::function<QCoro::Task<Result<PrintJobState, PrintFailure>>(
                  std::function<bool()> stillWanted, std::chrono::milliseconds interval,
                  std::chrono::milliseconds limit);
 
+// What a step of a printing service reports when it resumes after the service has been
+// destroyed (the program's state taken down while the event loop runs on).
+[[nodiscard]] PrintFailure serviceEnded();
+
+// A direct print: waits for the submission, then follows the job with watch() to its end,
+// unless stillWanted() says the service has gone meanwhile.
+[[nodiscard]] QCoro::Task<Result<bool, PrintFailure>>
+followSubmission(QCoro::Task<Result<int, PrintFailure>> submitting,
+                 std::function<bool()> stillWanted, std::function<QCoro::Task<bool>(int)> watch);
+
 } // namespace quelmora

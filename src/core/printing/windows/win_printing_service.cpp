@@ -23,11 +23,6 @@ constexpr int maximumWorkerThreads = 4;
 constexpr int jobListingAttempts = 20;
 constexpr unsigned long jobListingPauseMs = 50;
 
-PrintFailure serviceEnded()
-{
-    return PrintFailure(u"the printing service has ended"_s);
-}
-
 // One document on its way to a printer. Made, begun and rendered on the render thread.
 struct RenderRun
 {
@@ -131,15 +126,10 @@ WinPrintingService::defaultPaper(QString printerUrl)
 
 QCoro::Task<Result<bool, PrintFailure>> WinPrintingService::directPrint(DirectPrintJob job)
 {
-    // Started before the wait: no temporary argument lives inside the co_await expression.
-    auto submitting = submitJob(std::move(job), JobCreated());
     const std::weak_ptr<KnownJobs> alive = m_jobs;
-    auto submitted = co_await std::move(submitting);
-    if (!submitted.isOk())
-        co_return submitted.failure();
-    if (alive.expired())
-        co_return serviceEnded();
-    co_return co_await watchJob(submitted.value());
+    return followSubmission(
+        submitJob(std::move(job), JobCreated()), [alive] { return !alive.expired(); },
+        [this](int jobId) { return watchJob(jobId); });
 }
 
 QCoro::Task<Result<int, PrintFailure>> WinPrintingService::submitJob(DirectPrintJob job,
