@@ -32,12 +32,10 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     addProgramOptions(parser);
     parser.process(*app);
-    EndpointSettings endpoints;
-    try {
-        endpoints = EndpointSettings::resolve(parser, QProcessEnvironment::systemEnvironment());
-    } catch (const EndpointSettings::Error &error) {
-        return reportStartupFailure(u"Configuración no válida: "_s + error.message());
-    }
+    const auto endpoints =
+        EndpointSettings::resolve(parser, QProcessEnvironment::systemEnvironment());
+    if (!endpoints)
+        return reportStartupFailure(u"Configuración no válida: "_s, endpoints.failure());
 
     // A second copy would print every ticket again: it hands over to the running one before it
     // opens the log, the journal or anything that polls.
@@ -46,12 +44,13 @@ int main(int argc, char *argv[])
         return 0;
 
     // Nothing is shown before the logger exists.
-    if (const QString failure = initGlobalLoggerAndWait(); !failure.isEmpty())
-        return reportStartupFailure(u"No se pudo crear el archivo de registro: "_s + failure);
+    if (const auto logging = initGlobalLoggerAndWait(); !logging)
+        return reportStartupFailure(u"No se pudo crear el archivo de registro: "_s,
+                                    logging.failure());
 
-    Program program(endpoints);
-    if (!program.load())
-        return 1;
+    Program program(*endpoints);
+    if (const auto loaded = program.load(); !loaded)
+        return reportStartupFailure(u"No se pudo abrir la ventana: "_s, loaded.failure());
     QObject::connect(&instance, &SingleInstance::showRequested, &instance,
                      [&program] { program.showAndRaise(); });
     // Where the desktop has a tray, closing the window while displays poll keeps printing.

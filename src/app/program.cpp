@@ -5,6 +5,7 @@
 #include "state/home_page_state.h"
 
 #include <QGuiApplication>
+#include <QQmlError>
 #include <QQuickStyle>
 #include <QQuickWindow>
 
@@ -30,13 +31,23 @@ void Program::configureApplication()
     QQuickStyle::setStyle(u"Material"_s);
 }
 
-bool Program::load()
+Result<void, Problem> Program::load()
 {
-    if (!loadRootView(m_engine, m_root))
-        return false;
+    QStringList errors;
+    const QMetaObject::Connection collecting = QObject::connect(
+        &m_engine, &QQmlEngine::warnings, [&errors](const QList<QQmlError> &warnings) {
+            for (const QQmlError &warning : warnings)
+                errors.append(warning.toString());
+        });
+    QQuickWindow *const shown = loadRootView(m_engine, m_root);
+    QObject::disconnect(collecting);
+    if (!shown) {
+        errors.prepend(u"the window cannot be created"_s);
+        return Problem(errors.join(u"; "_s));
+    }
     releaseMemoryAfterPageChanges();
     m_root.configLoading();
-    return true;
+    return {};
 }
 
 void Program::releaseMemoryAfterPageChanges()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/problem.h"
+#include "common/result.h"
 #include "memory_release.h"
 #include "net/endpoint_settings.h"
 #include "printing/system_printing_service.h"
@@ -27,8 +29,9 @@ public:
     // Names, version and style of the running application; call before anything is shown.
     static void configureApplication();
 
-    // Shows the root window with the login screen; false when the view cannot be created.
-    [[nodiscard]] bool load();
+    // Shows the root window with the login screen; fails with the view's errors when it cannot
+    // be created.
+    [[nodiscard]] Result<void, Problem> load();
 
     [[nodiscard]] AppRoot &root() { return m_root; }
     [[nodiscard]] QQmlApplicationEngine &engine() { return m_engine; }

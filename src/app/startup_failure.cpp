@@ -18,8 +18,9 @@ bool hasDisplay()
 
 } // namespace
 
-int reportStartupFailure(const QString &reason)
+int reportStartupFailure(const QString &what, const quelmora::Problem &problem)
 {
+    const QString reason = what + problem.message();
     std::fprintf(stderr, "quelmora-print-server: %s\n", qUtf8Printable(reason));
     if (hasDisplay())
         QMessageBox::critical(nullptr, quelmora::AppRoot::applicationTitle(), reason);

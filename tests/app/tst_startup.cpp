@@ -32,6 +32,19 @@ class TestStartup : public QObject
         return env;
     }
 
+    // The program's own lines on standard error, without what Qt itself may warn about there.
+    static QStringList reportedLines(QProcess &program)
+    {
+        const QStringList lines =
+            QString::fromUtf8(program.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+        QStringList reported;
+        for (const QString &line : lines) {
+            if (line.startsWith(u"quelmora-print-server: "_s))
+                reported.append(line);
+        }
+        return reported;
+    }
+
 private Q_SLOTS:
     void createsTheLogFileInTheDocumentsFolderAndKeepsRunning()
     {
@@ -69,8 +82,52 @@ private Q_SLOTS:
         QVERIFY(program.waitForFinished(20000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QVERIFY(program.exitCode() != 0);
-        const QString errors = QString::fromUtf8(program.readAllStandardError());
-        QVERIFY2(errors.contains(u"blocker/Documents"_s), qPrintable(errors));
+        const QStringList reported = reportedLines(program);
+        QCOMPARE(reported.size(), 1);
+        const QString &report = reported.constFirst();
+        QVERIFY2(report.contains(u"blocker/Documents"_s), qPrintable(report));
+        QVERIFY2(report.startsWith(u"quelmora-print-server: No se pudo crear el archivo de "
+                                   u"registro: Cannot create the log file "_s),
+                 qPrintable(report));
+    }
+
+    // A configuration that cannot work stops the program before anything else happens, with
+    // one line on standard error naming the setting and what is wrong with it.
+    void stopsWithAClearMessageWhenTheConfigurationIsBad_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain http base")
+            << QStringList{u"--api-base"_s, u"http://a.example/api/v1"_s} << QString()
+            << u"quelmora-print-server: Configuración no válida: --api-base: "
+               u"\"http://a.example/api/v1\" is not an https URL without query or fragment"_s;
+        QTest::newRow("missing CA file from the environment")
+            << QStringList() << u"QUELMORA_CA_FILE=/no/such/ca.pem"_s
+            << u"quelmora-print-server: Configuración no válida: QUELMORA_CA_FILE: cannot read "
+               u"CA file \"/no/such/ca.pem\": "_s;
+    }
+
+    void stopsWithAClearMessageWhenTheConfigurationIsBad()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, variable);
+        QFETCH(QString, expected);
+        QTemporaryDir home;
+        QProcessEnvironment environment = environmentFor(home.path());
+        if (!variable.isEmpty())
+            environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(PROGRAM_PATH), arguments);
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        const QStringList reported = reportedLines(program);
+        QCOMPARE(reported.size(), 1);
+        QVERIFY2(reported.constFirst().startsWith(expected), qPrintable(reported.constFirst()));
+        // Stopped before the log file: nothing of a run was started.
+        QVERIFY(!QFile::exists(home.path() + u"/Documents/quelmora_dranvel.log"_s));
     }
 
     // --help and --version answer and end without opening a window, even where there is no

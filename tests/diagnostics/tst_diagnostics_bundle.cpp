@@ -198,7 +198,7 @@ private Q_SLOTS:
             QVERIFY(journal.insert(old));
         }
         m_dispatcher = std::make_unique<PrintDispatcher>(m_backend, m_printing);
-        QCOMPARE(m_dispatcher->open(journalPath), QString());
+        QVERIFY(m_dispatcher->open(journalPath).isOk());
 
         PrinterStatus stopped;
         stopped.state = PrinterStatus::State::Stopped;

@@ -194,13 +194,17 @@ int main(int argc, char *argv[])
                        {u"log-lines"_s, u"Lines to log before signing in."_s, u"count"_s},
                        {u"destination"_s, u"Rail destination to end on."_s, u"index"_s}});
     parser.process(app);
-    const EndpointSettings endpoints =
+    const auto endpoints =
         EndpointSettings::resolve(parser, QProcessEnvironment::systemEnvironment());
+    if (!endpoints) {
+        say(u"bad configuration: "_s + endpoints.failure().message());
+        return 1;
+    }
     SingleInstance instance;
     if (instance.yieldsToRunningInstance())
         return 0;
-    if (const QString failure = initGlobalLoggerAndWait(); !failure.isEmpty()) {
-        say(u"no logger: "_s + failure);
+    if (const auto logging = initGlobalLoggerAndWait(); !logging) {
+        say(u"no logger: "_s + logging.failure().message());
         return 1;
     }
 
@@ -208,7 +212,7 @@ int main(int argc, char *argv[])
     for (int line = 1; line <= logLines; ++line)
         logger->info(u"Runner log line %1 of %2"_s.arg(line).arg(logLines));
 
-    Program program(endpoints);
+    Program program(*endpoints);
     if (!program.load())
         return 1;
     QObject::connect(&instance, &SingleInstance::showRequested, &instance,

@@ -249,8 +249,8 @@ private Q_SLOTS:
         Program::configureApplication();
         // Each run starts with an empty print journal, as a new installation does.
         QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
-        const QString loggerFailure = initGlobalLoggerAndWait();
-        QVERIFY2(loggerFailure.isEmpty(), qPrintable(loggerFailure));
+        const auto logging = initGlobalLoggerAndWait();
+        QVERIFY2(logging.isOk(), qPrintable(logging ? QString() : logging.failure().message()));
         EndpointSettings endpoints;
         endpoints.apiBase = origin + u"/api/v1"_s;
         endpoints.adminBase = origin + u"/admin"_s;

@@ -301,7 +301,8 @@ private Q_SLOTS:
             damaged.write(QByteArray("not a journal\n").repeated(100));
             damaged.close();
             startProgram();
-            QVERIFY(m_dispatcher->journalProblem().contains(u"moved to"_s));
+            QVERIFY(!m_dispatcher->journalOpening().isOk());
+            QVERIFY(m_dispatcher->journalOpening().failure().message().contains(u"moved to"_s));
             QCOMPARE(fixture().logged(LogLevel::Error, u"Print journal: "_s).size(), 1);
             openPage(CupsTestQueues::a4);
             expectPrintedOnce(CupsTestQueues::a4);
@@ -310,7 +311,8 @@ private Q_SLOTS:
             QVERIFY(blocker.open(QIODevice::WriteOnly));
             blocker.close();
             startProgram();
-            QVERIFY(m_dispatcher->journalProblem().contains(u"memory"_s));
+            QVERIFY(!m_dispatcher->journalOpening().isOk());
+            QVERIFY(m_dispatcher->journalOpening().failure().message().contains(u"memory"_s));
             openPage(CupsTestQueues::a4);
             expectPrintedOnce(CupsTestQueues::a4);
         } else {

@@ -41,8 +41,8 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    if (const QString failure = initGlobalLoggerAndWait(); !failure.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(failure));
+    if (const auto logging = initGlobalLoggerAndWait(); !logging) {
+        std::fprintf(stderr, "%s\n", qPrintable(logging.failure().message()));
         return 1;
     }
     logger->error(arguments.at(1));

@@ -19,7 +19,8 @@ const QString defaultApi = u"https://api.quelmora.com/api/v1"_s;
 const QString defaultAdmin = u"https://admin.quelmora.com/admin"_s;
 const QString defaultUpdate = u"https://files.quelmora.com/assets/apps/latest.json"_s;
 
-EndpointSettings resolve(const QStringList &arguments, const QStringList &variables)
+Result<EndpointSettings, Problem> resolve(const QStringList &arguments,
+                                          const QStringList &variables)
 {
     QCommandLineParser parser;
     EndpointSettings::addOptions(parser);
@@ -29,6 +30,15 @@ EndpointSettings resolve(const QStringList &arguments, const QStringList &variab
     for (const QString &variable : variables)
         environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
     return EndpointSettings::resolve(parser, environment);
+}
+
+// The settings of a resolve that must succeed; a failed one fails the test with its problem.
+EndpointSettings resolved(const QStringList &arguments, const QStringList &variables)
+{
+    auto settings = resolve(arguments, variables);
+    if (!settings)
+        qFatal("not resolved: %s", qPrintable(settings.failure().message()));
+    return std::move(settings).value();
 }
 
 } // namespace
@@ -96,7 +106,7 @@ private Q_SLOTS:
         QFETCH(QStringList, variables);
         QFETCH(QStringList, expected);
 
-        const EndpointSettings settings = resolve(arguments, variables);
+        const EndpointSettings settings = resolved(arguments, variables);
 
         QCOMPARE((QStringList{settings.apiBase, settings.adminBase, settings.updateManifestUrl,
                               settings.caFile}),
@@ -139,23 +149,20 @@ private Q_SLOTS:
         QFETCH(QStringList, variables);
         QFETCH(QString, message);
 
-        try {
-            const auto settings = resolve(arguments, variables);
+        const auto settings = resolve(arguments, variables);
+        if (settings.isOk())
             QFAIL(qPrintable(u"accepted "_s + arguments.join(u' ') + variables.join(u' ')));
-        } catch (const EndpointSettings::Error &error) {
-            QVERIFY2(error.message().startsWith(message), qPrintable(error.message()));
-        }
+        const QString &failure = settings.failure().message();
+        QVERIFY2(failure.startsWith(message), qPrintable(failure));
     }
 
     void caFileWithoutCertificateIsRejected()
     {
-        try {
-            const auto settings = resolve({u"--ca-file"_s, m_notPem.fileName()}, {});
+        const auto settings = resolve({u"--ca-file"_s, m_notPem.fileName()}, {});
+        if (settings.isOk())
             QFAIL("accepted a CA file without a certificate");
-        } catch (const EndpointSettings::Error &error) {
-            QCOMPARE(error.message(), u"--ca-file: CA file \"%1\" holds no PEM certificate"_s.arg(
-                                          m_notPem.fileName()));
-        }
+        QCOMPARE(settings.failure().message(),
+                 u"--ca-file: CA file \"%1\" holds no PEM certificate"_s.arg(m_notPem.fileName()));
     }
 
     void caCertificatesAreReadWhenResolved_data()
@@ -183,7 +190,7 @@ private Q_SLOTS:
         arguments.replaceInStrings(u"<ca>"_s, copy);
         variables.replaceInStrings(u"<ca>"_s, copy);
 
-        const EndpointSettings settings = resolve(arguments, variables);
+        const EndpointSettings settings = resolved(arguments, variables);
         QVERIFY(QFile::remove(copy));
 
         const QList<QSslCertificate> expected =

@@ -567,7 +567,9 @@ private Q_SLOTS:
         QCOMPARE(refused.failure().kind(), RequestFailure::Kind::ConnectionFailure);
 
         HttpClient trusting;
-        trusting.setExtraCaCertificates(EndpointSettings::readCaFile(m_certificates.caFile()));
+        const auto extraCas = EndpointSettings::readCaFile(m_certificates.caFile());
+        QVERIFY(extraCas.isOk());
+        trusting.setExtraCaCertificates(extraCas.value());
         const auto accepted = waitForTask(trusting.get(m_server->url(u"/a"_s), roomy));
         QVERIFY(accepted.isOk());
         QCOMPARE(accepted->body, "a"_ba);

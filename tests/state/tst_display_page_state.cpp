@@ -1,4 +1,6 @@
 #include "journal/print_dispatcher.h"
+#include "net/http_client.h"
+#include "net/request_queue.h"
 #include "printings_answer.h"
 #include "screen_fixture.h"
 #include "services/poller_service.h"
@@ -152,12 +154,26 @@ private Q_SLOTS:
         makePage();
         waitForPolls(1);
         m_page.reset();
-        const int requests = fixture().requestCount(printingsPath);
-        QTest::qWait(200);
-        // At most a fetch already in flight completes.
-        QVERIFY(fixture().requestCount(printingsPath) <= requests + 1);
+        QVERIFY(!m_poller->isRunning());
+        // The polls already handed to the client still end; on a loaded machine several of a
+        // 40 ms poller can be on their way at once.
+        const RequestQueue &queue = fixture().httpClient->queue();
+        const QString host = HttpClient::hostOf(fixture().server->url(QString()));
+        QTRY_VERIFY_WITH_TIMEOUT(queue.waitingCount() == 0 && queue.inFlightCount(host) == 0,
+                                 20000);
         const int settled = fixture().requestCount(printingsPath);
-        QTest::qWait(200);
+
+        // A display still polling beside it at the same pace is asked three times meanwhile:
+        // time enough for several polls of the removed page, had it gone on.
+        const qint64 otherDisplay = displayId + 1;
+        const QByteArray otherPath =
+            "/api/v1/displays/" + QByteArray::number(otherDisplay) + "/manage_printing";
+        fixture().server->setRoute(otherPath, ScriptedResponse::json(printingsJson({})));
+        PollerService other(otherDisplay, *fixture().backend, fixture().overlay);
+        other.setPollInterval(40ms);
+        other.start();
+        QTRY_VERIFY_WITH_TIMEOUT(fixture().requestCount(otherPath) >= 3, 20000);
+        other.stop();
         QCOMPARE(fixture().requestCount(printingsPath), settled);
     }
 

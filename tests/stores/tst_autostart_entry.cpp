@@ -86,7 +86,7 @@ private Q_SLOTS:
         const AutostartEntry entry(config.path() + u"/nested/config"_s, program);
         QVERIFY(!entry.exists());
 
-        QCOMPARE(entry.create(), QString());
+        QVERIFY(entry.create().isOk());
         QVERIFY(entry.exists());
         QCOMPARE(validationErrors(entry.filePath()), QString());
         QSettings written(entry.filePath(), QSettings::IniFormat);
@@ -96,13 +96,13 @@ private Q_SLOTS:
         QCOMPARE(written.value(u"Icon"_s).toString(), u"com.quelmora.PrintServer"_s);
 
         // Writing again is harmless.
-        QCOMPARE(entry.create(), QString());
+        QVERIFY(entry.create().isOk());
         QVERIFY(entry.exists());
 
-        QCOMPARE(entry.remove(), QString());
+        QVERIFY(entry.remove().isOk());
         QVERIFY(!entry.exists());
         QVERIFY(!QFile::exists(entry.filePath()));
-        QCOMPARE(entry.remove(), QString());
+        QVERIFY(entry.remove().isOk());
     }
 
     void anEntryMadeElsewhereCountsAndCanBeRemoved()
@@ -112,7 +112,7 @@ private Q_SLOTS:
         writeFile(config.path() + u"/autostart/com.quelmora.PrintServer.desktop"_s,
                   "[Desktop Entry]\nType=Application\nName=x\nExec=/opt/other\n");
         QVERIFY(entry.exists());
-        QCOMPARE(entry.remove(), QString());
+        QVERIFY(entry.remove().isOk());
         QVERIFY(!entry.exists());
     }
 
@@ -121,7 +121,9 @@ private Q_SLOTS:
         QTemporaryDir home;
         writeFile(home.path() + u"/blocker"_s, "not a folder");
         const AutostartEntry entry(home.path() + u"/blocker"_s, program);
-        const QString failure = entry.create();
+        const auto created = entry.create();
+        QVERIFY(!created.isOk());
+        const QString &failure = created.failure().message();
         QVERIFY2(failure.contains(home.path() + u"/blocker/autostart"_s), qPrintable(failure));
         QVERIFY(!entry.exists());
     }
@@ -148,7 +150,7 @@ private Q_SLOTS:
 
         QTemporaryDir config;
         const AutostartEntry entry(config.path(), path);
-        QCOMPARE(entry.create(), QString());
+        QVERIFY(entry.create().isOk());
         QVERIFY(readFile(entry.filePath()).contains("\nExec=" + argument.toUtf8() + '\n'));
         QCOMPARE(validationErrors(entry.filePath()), QString());
     }

@@ -67,17 +67,17 @@ private Q_SLOTS:
         const RunKeyEntry entry(file, QSettings::IniFormat, executable);
         QVERIFY(!entry.exists());
 
-        QCOMPARE(entry.create(), QString());
+        QVERIFY(entry.create().isOk());
         QVERIFY(entry.exists());
         // Read back as another reader of the key would, not through the entry.
         QCOMPARE(QSettings(file, QSettings::IniFormat).value(RunKeyEntry::valueName()).toString(),
                  u"\"C:\\Program Files\\Quelmora\\quelmora-print-server.exe\""_s);
 
-        QCOMPARE(entry.remove(), QString());
+        QVERIFY(entry.remove().isOk());
         QVERIFY(!entry.exists());
         QVERIFY(!QSettings(file, QSettings::IniFormat).contains(RunKeyEntry::valueName()));
         // Removing what is not there is no failure.
-        QCOMPARE(entry.remove(), QString());
+        QVERIFY(entry.remove().isOk());
     }
 
     void otherProgramsEntriesStay()
@@ -87,8 +87,8 @@ private Q_SLOTS:
         const QString file = folder.filePath(u"run.ini"_s);
         QSettings(file, QSettings::IniFormat).setValue(u"OtherProgram"_s, u"\"C:\\other.exe\""_s);
         const RunKeyEntry entry(file, QSettings::IniFormat, u"C:/q.exe"_s);
-        QCOMPARE(entry.create(), QString());
-        QCOMPARE(entry.remove(), QString());
+        QVERIFY(entry.create().isOk());
+        QVERIFY(entry.remove().isOk());
         QCOMPARE(QSettings(file, QSettings::IniFormat).value(u"OtherProgram"_s).toString(),
                  u"\"C:\\other.exe\""_s);
     }
@@ -101,7 +101,7 @@ private Q_SLOTS:
         const QString file = folder.filePath(u"run.ini"_s);
         QVERIFY(QDir().mkpath(file));
         const RunKeyEntry entry(file, QSettings::IniFormat, u"C:/q.exe"_s);
-        QVERIFY(!entry.create().isEmpty());
+        QVERIFY(!entry.create().isOk());
     }
 };
 

@@ -62,13 +62,15 @@ JournalStore::~JournalStore()
     m_thread.wait();
 }
 
-QString JournalStore::open(const QString &path)
+Result<void, Problem> JournalStore::open(const QString &path)
 {
     auto opened = onJournalThread([path] {
                       return std::make_shared<PrintJournal::Opened>(PrintJournal::open(path));
                   }).result();
     m_journal = std::move(opened->journal);
-    return opened->problem;
+    if (!opened->problem.isEmpty())
+        return Problem(opened->problem);
+    return {};
 }
 
 JournalStore::Contents JournalStore::purgeAndRead(const QDateTime &limit)

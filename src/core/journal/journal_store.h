@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/problem.h"
+#include "common/result.h"
 #include "journal/print_record.h"
 
 #include <QCoro/QCoroTask>
@@ -37,9 +39,9 @@ public:
     // Closes the journal after every call already made, on its thread.
     ~JournalStore() override;
 
-    // Opens the journal at path (memory when empty); waits for it. Yields what went wrong with
-    // the file, empty when nothing did: the journal then lives beside it or in memory.
-    [[nodiscard]] QString open(const QString &path);
+    // Opens the journal at path (memory when empty); waits for it. Fails with what went wrong
+    // with the file; the journal is open even then, afresh beside it or in memory.
+    [[nodiscard]] Result<void, Problem> open(const QString &path);
     [[nodiscard]] bool isOpen() const { return m_journal != nullptr; }
 
     // Start-up reads, waited for: nothing can be decided before them, and they are quick.

@@ -56,13 +56,13 @@ RetryPolicy PrintDispatcher::retryPolicy() const
     return RetryPolicy(m_timings.retryDelays, m_timings.giveUpAfter);
 }
 
-QString PrintDispatcher::open(const QString &journalPath)
+Result<void, Problem> PrintDispatcher::open(const QString &journalPath)
 {
-    m_journalProblem = m_store.open(journalPath);
-    if (!m_journalProblem.isEmpty())
-        logger->error(u"Print journal: "_s + m_journalProblem);
+    m_journalOpening = m_store.open(journalPath);
+    if (!m_journalOpening)
+        logger->error(u"Print journal: "_s + m_journalOpening.failure().message());
     resume();
-    return m_journalProblem;
+    return m_journalOpening;
 }
 
 void PrintDispatcher::ensureOpen()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/problem.h"
+#include "common/result.h"
 #include "journal/job_follower.h"
 #include "journal/journal_store.h"
 #include "journal/print_record.h"
@@ -66,10 +68,11 @@ public:
     void setTimings(Timings timings);
 
     // Opens the journal at journalPath (memory when empty), removes old records and takes up
-    // the work that an earlier run left unfinished. Call once, before the first request. Yields
-    // what went wrong with the file (empty when nothing did); printing goes on in any case.
-    QString open(const QString &journalPath);
-    [[nodiscard]] const QString &journalProblem() const { return m_journalProblem; }
+    // the work that an earlier run left unfinished. Call once, before the first request. Fails
+    // with what went wrong with the file, which is logged; printing goes on in any case.
+    Result<void, Problem> open(const QString &journalPath);
+    // How the last open() went.
+    [[nodiscard]] const Result<void, Problem> &journalOpening() const { return m_journalOpening; }
 
     // Takes on a printing listed as "to_print" for a display: yields true when the pair was not
     // in the journal (or its download had failed) and its ticket is now being downloaded.
@@ -159,7 +162,7 @@ private:
     JournalStore m_store;
     TicketSource m_tickets;
     JobFollower m_follower;
-    QString m_journalProblem;
+    Result<void, Problem> m_journalOpening;
     QHash<PairKey, Taken> m_automatic;
     QHash<qint64, Active> m_active;
     QHash<qint64, std::optional<QString>> m_displayPrinters;

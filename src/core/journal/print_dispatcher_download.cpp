@@ -31,11 +31,11 @@ QCoro::Task<> PrintDispatcher::download(PrintRecord record, bool isNew, ManualSo
         m_automatic[{record.displayId, record.printingId}].recordId = record.id;
 
     auto fetching = m_tickets.ticketFor(record, source.keptTicketOf);
-    const Result<QByteArray, QString> ticket = co_await std::move(fetching);
+    const Result<QByteArray, Problem> ticket = co_await std::move(fetching);
     if (!self)
         co_return;
     if (!ticket.isOk()) {
-        downloadFailed(record, ticket.failure());
+        downloadFailed(record, ticket.failure().message());
         co_return;
     }
 

@@ -13,7 +13,7 @@ TicketSource::TicketSource(const BackendApi &backend, JournalStore &store)
     , m_store(store)
 {}
 
-QCoro::Task<Result<QByteArray, QString>> TicketSource::ticketFor(PrintRecord record,
+QCoro::Task<Result<QByteArray, Problem>> TicketSource::ticketFor(PrintRecord record,
                                                                  qint64 keptTicketOf)
 {
     const BackendApi &backend = m_backend;
@@ -27,14 +27,14 @@ QCoro::Task<Result<QByteArray, QString>> TicketSource::ticketFor(PrintRecord rec
     co_return co_await std::move(downloading);
 }
 
-QCoro::Task<Result<QByteArray, QString>> TicketSource::download(const BackendApi &backend,
+QCoro::Task<Result<QByteArray, Problem>> TicketSource::download(const BackendApi &backend,
                                                                 qint64 printingId)
 {
     const auto answer = co_await backend.ticketPdf(printingId);
     if (!answer.isOk()) {
         const QString failure = answer.failure().description();
         logger->error(u"Connection error: "_s + failure);
-        co_return failure;
+        co_return Problem(failure);
     }
     if (answer->status == 200)
         co_return answer->body;
@@ -42,11 +42,11 @@ QCoro::Task<Result<QByteArray, QString>> TicketSource::download(const BackendApi
     if (!body.isOk()) {
         const QString failure = body.failure().description();
         logger->error(u"Connection error: "_s + failure);
-        co_return failure;
+        co_return Problem(failure);
     }
     logger->warning(u"Error "_s + QString::number(answer->status) + u". Error message: "_s +
                     body.value());
-    co_return u"Error "_s + QString::number(answer->status);
+    co_return Problem(u"Error "_s + QString::number(answer->status));
 }
 
 } // namespace quelmora

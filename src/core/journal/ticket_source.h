@@ -1,7 +1,8 @@
 #pragma once
 
+#include "common/problem.h"
+#include "common/result.h"
 #include "journal/print_record.h"
-#include "net/result.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -24,12 +25,12 @@ public:
 
     // The ticket of record.printingId: the bytes kept under the record keptTicketOf (0: none)
     // when the journal still has them, otherwise downloaded. A failed download is logged and
-    // yields its description.
-    [[nodiscard]] QCoro::Task<Result<QByteArray, QString>> ticketFor(PrintRecord record,
+    // fails with its description.
+    [[nodiscard]] QCoro::Task<Result<QByteArray, Problem>> ticketFor(PrintRecord record,
                                                                      qint64 keptTicketOf);
 
 private:
-    [[nodiscard]] static QCoro::Task<Result<QByteArray, QString>>
+    [[nodiscard]] static QCoro::Task<Result<QByteArray, Problem>>
     download(const BackendApi &backend, qint64 printingId);
 
     const BackendApi &m_backend;

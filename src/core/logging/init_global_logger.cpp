@@ -86,16 +86,16 @@ QString defaultLogFilePath()
     return folder.isEmpty() ? QString() : logFilePath(folder);
 }
 
-QString initGlobalLoggerAndWait()
+Result<void, Problem> initGlobalLoggerAndWait()
 {
     // The failure is caught inside a coroutine: QCoro::waitFor does not rethrow it.
-    auto attempt = []() -> QCoro::Task<QString> {
+    auto attempt = []() -> QCoro::Task<Result<void, Problem>> {
         try {
             co_await initGlobalLogger();
         } catch (const std::exception &error) {
-            co_return QString::fromUtf8(error.what());
+            co_return Problem(QString::fromUtf8(error.what()));
         }
-        co_return QString();
+        co_return Result<void, Problem>();
     };
     return QCoro::waitFor(attempt());
 }

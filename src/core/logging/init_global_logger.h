@@ -1,5 +1,8 @@
 #pragma once
 
+#include "common/problem.h"
+#include "common/result.h"
+
 #include <QString>
 
 #include <qcorotask.h>
@@ -18,8 +21,7 @@ QCoro::Task<> initGlobalLogger(QString documentsFolder);
 [[nodiscard]] QString logFilePath(const QString &documentsFolder);
 // The log file in the user's documents folder; empty when that folder is unknown.
 [[nodiscard]] QString defaultLogFilePath();
-// Start-up's form: runs initGlobalLogger() to its end and yields why it failed, or an empty text
-// when the logger is set.
-[[nodiscard]] QString initGlobalLoggerAndWait();
+// Start-up's form: runs initGlobalLogger() to its end; fails with the LoggerInitError's text.
+[[nodiscard]] Result<void, Problem> initGlobalLoggerAndWait();
 
 } // namespace quelmora

@@ -5,6 +5,9 @@
 #include <QProcessEnvironment>
 #include <QUrl>
 
+#include <optional>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace quelmora {
@@ -41,24 +44,17 @@ Value pick(const Source &source, const QCommandLineParser &parser,
 }
 
 // Request URLs are made by appending paths, so a base needs to be a plain https address.
-QString checkedHttpsUrl(const Value &value, bool isBase)
+std::optional<Problem> problemWithHttpsUrl(const Value &value, bool isBase)
 {
     const QUrl url(value.text, QUrl::StrictMode);
     const bool plain = !isBase || (!url.hasQuery() && !url.hasFragment());
-    if (!url.isValid() || url.scheme() != u"https"_s || url.host().isEmpty() || !plain) {
-        const QString form =
-            isBase ? u"an https URL without query or fragment"_s : u"an https URL"_s;
-        throw EndpointSettings::Error(
-            u"%1: \"%2\" is not %3"_s.arg(value.origin, value.text, form));
-    }
-    return value.text;
+    if (url.isValid() && url.scheme() == u"https"_s && !url.host().isEmpty() && plain)
+        return std::nullopt;
+    const QString form = isBase ? u"an https URL without query or fragment"_s : u"an https URL"_s;
+    return Problem(u"\"%1\" is not %2"_s.arg(value.text, form)).within(value.origin);
 }
 
 } // namespace
-
-EndpointSettings::Error::Error(const QString &message)
-    : std::runtime_error(message.toStdString())
-{}
 
 const QString EndpointSettings::defaultApiBase = u"https://api.quelmora.com/api/v1"_s;
 const QString EndpointSettings::defaultAdminBase = u"https://admin.quelmora.com/admin"_s;
@@ -77,37 +73,42 @@ void EndpointSettings::addOptions(QCommandLineParser &parser)
                       u"PEM file of extra CAs to trust (env QUELMORA_CA_FILE)."_s, u"PATH"_s});
 }
 
-EndpointSettings EndpointSettings::resolve(const QCommandLineParser &parser,
-                                           const QProcessEnvironment &environment)
+Result<EndpointSettings, Problem> EndpointSettings::resolve(const QCommandLineParser &parser,
+                                                            const QProcessEnvironment &environment)
 {
+    const Value apiBase = pick(apiBaseSource, parser, environment, defaultApiBase);
+    const Value adminBase = pick(adminBaseSource, parser, environment, defaultAdminBase);
+    const Value updateUrl = pick(updateUrlSource, parser, environment, defaultUpdateManifestUrl);
+    for (const auto &[value, isBase] :
+         {std::pair{&apiBase, true}, std::pair{&adminBase, true}, std::pair{&updateUrl, false}}) {
+        if (auto problem = problemWithHttpsUrl(*value, isBase))
+            return *std::move(problem);
+    }
+
     EndpointSettings settings;
-    settings.apiBase =
-        checkedHttpsUrl(pick(apiBaseSource, parser, environment, defaultApiBase), true);
-    settings.adminBase =
-        checkedHttpsUrl(pick(adminBaseSource, parser, environment, defaultAdminBase), true);
-    settings.updateManifestUrl = checkedHttpsUrl(
-        pick(updateUrlSource, parser, environment, defaultUpdateManifestUrl), false);
+    settings.apiBase = apiBase.text;
+    settings.adminBase = adminBase.text;
+    settings.updateManifestUrl = updateUrl.text;
     const Value caFile = pick(caFileSource, parser, environment, QString());
     settings.caFile = caFile.text;
     if (!settings.caFile.isEmpty()) {
-        try {
-            settings.extraCaCertificates = readCaFile(settings.caFile);
-        } catch (const Error &error) {
-            throw Error(caFile.origin + u": "_s + error.message());
-        }
+        auto certificates = readCaFile(settings.caFile);
+        if (!certificates)
+            return certificates.failure().within(caFile.origin);
+        settings.extraCaCertificates = std::move(certificates).value();
     }
     return settings;
 }
 
-QList<QSslCertificate> EndpointSettings::readCaFile(const QString &path)
+Result<QList<QSslCertificate>, Problem> EndpointSettings::readCaFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(u"cannot read CA file \"%1\": %2"_s.arg(path, file.errorString()));
+        return Problem(u"cannot read CA file \"%1\": %2"_s.arg(path, file.errorString()));
     auto certificates = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
     certificates.removeIf([](const QSslCertificate &certificate) { return certificate.isNull(); });
     if (certificates.isEmpty())
-        throw Error(u"CA file \"%1\" holds no PEM certificate"_s.arg(path));
+        return Problem(u"CA file \"%1\" holds no PEM certificate"_s.arg(path));
     return certificates;
 }
 

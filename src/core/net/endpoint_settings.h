@@ -1,10 +1,11 @@
 #pragma once
 
+#include "common/problem.h"
+#include "common/result.h"
+
 #include <QList>
 #include <QSslCertificate>
 #include <QString>
-
-#include <stdexcept>
 
 class QCommandLineParser;
 class QProcessEnvironment;
@@ -15,14 +16,6 @@ namespace quelmora {
 // from its command-line option, else its environment variable, else the built-in default.
 struct EndpointSettings
 {
-    // Bad configuration: the message names the setting and what is wrong with it.
-    class Error : public std::runtime_error
-    {
-    public:
-        explicit Error(const QString &message);
-        [[nodiscard]] QString message() const { return QString::fromUtf8(what()); }
-    };
-
     QString apiBase;
     QString adminBase;
     QString updateManifestUrl;
@@ -38,13 +31,14 @@ struct EndpointSettings
     // Adds --api-base, --admin-base, --update-url and --ca-file.
     static void addOptions(QCommandLineParser &parser);
 
-    // Throws Error when a base is not an https URL or the CA file is unusable.
-    [[nodiscard]] static EndpointSettings resolve(const QCommandLineParser &parser,
-                                                  const QProcessEnvironment &environment);
+    // Fails when a base is not an https URL or the CA file is unusable; the problem names the
+    // setting's source ("--api-base", "QUELMORA_CA_FILE") and what is wrong with its value.
+    [[nodiscard]] static Result<EndpointSettings, Problem>
+    resolve(const QCommandLineParser &parser, const QProcessEnvironment &environment);
 
-    // The certificates of a PEM file; throws Error when the file cannot be read or holds no
-    // PEM certificate.
-    [[nodiscard]] static QList<QSslCertificate> readCaFile(const QString &path);
+    // The certificates of a PEM file; fails when the file cannot be read or holds no PEM
+    // certificate.
+    [[nodiscard]] static Result<QList<QSslCertificate>, Problem> readCaFile(const QString &path);
 
     friend bool operator==(const EndpointSettings &, const EndpointSettings &) = default;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/result.h"
+#include "common/result.h"
 #include "printing/print_failure.h"
 #include "printing/print_job_state.h"
 

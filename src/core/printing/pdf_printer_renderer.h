@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/result.h"
+#include "common/result.h"
 #include "printing/page_placement.h"
 #include "printing/print_failure.h"
 

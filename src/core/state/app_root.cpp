@@ -57,7 +57,7 @@ void AppRoot::configLoading()
 {
     m_loadingOverlay.setStyle(LoadingOverlayState::Style::Light);
     m_loadingOverlay.setIndicator(LoadingOverlayState::Indicator::Ring);
-    if (!m_dispatcher.journalProblem().isEmpty())
+    if (!m_dispatcher.journalOpening())
         m_loadingOverlay.showErrorToast(
             u"Problema con el historial de impresiones; se sigue imprimiendo"_s);
 }

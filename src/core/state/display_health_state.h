@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/result.h"
 #include "journal/print_record.h"
-#include "net/result.h"
 #include "printing/print_failure.h"
 #include "printing/printer_status.h"
 

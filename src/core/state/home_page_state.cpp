@@ -72,9 +72,9 @@ void HomePageState::selectDestination(int index)
 void HomePageState::setStartsWithSystem(bool enabled)
 {
     if (enabled != m_autostart.exists()) {
-        const QString failure = enabled ? m_autostart.create() : m_autostart.remove();
-        if (!failure.isEmpty() && logger)
-            logger->error(u"Autostart entry: "_s + failure);
+        const auto changed = enabled ? m_autostart.create() : m_autostart.remove();
+        if (!changed && logger)
+            logger->error(u"Autostart entry: "_s + changed.failure().message());
     }
     // Also after a failure, so that the menu shows the entry as it is again.
     Q_EMIT startsWithSystemChanged();

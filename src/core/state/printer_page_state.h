@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/result.h"
+#include "common/result.h"
 #include "printing/direct_print_job.h"
 #include "printing/print_failure.h"
 #include "printing/printer_entry.h"

@@ -45,26 +45,26 @@ bool AutostartEntry::exists() const
     return QFileInfo::exists(filePath());
 }
 
-QString AutostartEntry::create() const
+Result<void, Problem> AutostartEntry::create() const
 {
     const QString folder = QFileInfo(filePath()).path();
     if (!QDir().mkpath(folder))
-        return u"cannot create the folder %1"_s.arg(folder);
+        return Problem(u"cannot create the folder %1"_s.arg(folder));
     QSaveFile file(filePath());
     if (!file.open(QIODevice::WriteOnly))
-        return u"cannot write %1: %2"_s.arg(filePath(), file.errorString());
+        return Problem(u"cannot write %1: %2"_s.arg(filePath(), file.errorString()));
     file.write(contents());
     if (!file.commit())
-        return u"cannot write %1: %2"_s.arg(filePath(), file.errorString());
+        return Problem(u"cannot write %1: %2"_s.arg(filePath(), file.errorString()));
     return {};
 }
 
-QString AutostartEntry::remove() const
+Result<void, Problem> AutostartEntry::remove() const
 {
     QFile file(filePath());
     if (!file.exists() || file.remove())
         return {};
-    return u"cannot remove %1: %2"_s.arg(filePath(), file.errorString());
+    return Problem(u"cannot remove %1: %2"_s.arg(filePath(), file.errorString()));
 }
 
 QByteArray AutostartEntry::contents() const

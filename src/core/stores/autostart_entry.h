@@ -1,5 +1,8 @@
 #pragma once
 
+#include "common/problem.h"
+#include "common/result.h"
+
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
@@ -24,10 +27,10 @@ public:
     [[nodiscard]] QString filePath() const;
     [[nodiscard]] bool exists() const;
 
-    // Writes the entry, creating the folder if needed. Empty on success, else why not.
-    [[nodiscard]] QString create() const;
-    // Removes the entry; nothing to do when it does not exist. Empty on success, else why not.
-    [[nodiscard]] QString remove() const;
+    // Writes the entry, creating the folder if needed. Fails with why not.
+    [[nodiscard]] Result<void, Problem> create() const;
+    // Removes the entry; nothing to do when it does not exist. Fails with why not.
+    [[nodiscard]] Result<void, Problem> remove() const;
 
     // The desktop entry that create() writes.
     [[nodiscard]] QByteArray contents() const;

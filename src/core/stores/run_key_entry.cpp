@@ -8,17 +8,17 @@ namespace quelmora {
 
 namespace {
 
-QString settingsFailure(QSettings::Status status, const QString &what)
+Result<void, Problem> settingsOutcome(QSettings::Status status, const QString &what)
 {
     switch (status) {
     case QSettings::NoError:
         return {};
     case QSettings::AccessError:
-        return u"cannot %1: access denied"_s.arg(what);
+        return Problem(u"cannot %1: access denied"_s.arg(what));
     case QSettings::FormatError:
-        return u"cannot %1: the settings cannot be read"_s.arg(what);
+        return Problem(u"cannot %1: the settings cannot be read"_s.arg(what));
     }
-    return u"cannot %1"_s.arg(what);
+    return Problem(u"cannot %1"_s.arg(what));
 }
 
 } // namespace
@@ -46,20 +46,20 @@ bool RunKeyEntry::exists() const
     return settings.contains(valueName());
 }
 
-QString RunKeyEntry::create() const
+Result<void, Problem> RunKeyEntry::create() const
 {
     QSettings settings(m_settingsPath, m_format);
     settings.setValue(valueName(), commandLine(m_executable));
     settings.sync();
-    return settingsFailure(settings.status(), u"write the startup entry %1"_s.arg(valueName()));
+    return settingsOutcome(settings.status(), u"write the startup entry %1"_s.arg(valueName()));
 }
 
-QString RunKeyEntry::remove() const
+Result<void, Problem> RunKeyEntry::remove() const
 {
     QSettings settings(m_settingsPath, m_format);
     settings.remove(valueName());
     settings.sync();
-    return settingsFailure(settings.status(), u"remove the startup entry %1"_s.arg(valueName()));
+    return settingsOutcome(settings.status(), u"remove the startup entry %1"_s.arg(valueName()));
 }
 
 QString RunKeyEntry::commandLine(const QString &executable)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "common/problem.h"
+#include "common/result.h"
+
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QString>
@@ -24,10 +27,10 @@ public:
                                              const QString &executable);
 
     [[nodiscard]] bool exists() const;
-    // Writes the entry. Empty on success, else why not.
-    [[nodiscard]] QString create() const;
-    // Removes the entry; nothing to do when it does not exist. Empty on success, else why not.
-    [[nodiscard]] QString remove() const;
+    // Writes the entry. Fails with why not.
+    [[nodiscard]] Result<void, Problem> create() const;
+    // Removes the entry; nothing to do when it does not exist. Fails with why not.
+    [[nodiscard]] Result<void, Problem> remove() const;
 
     // The value's name under the Run key.
     [[nodiscard]] static QString valueName();
