@@ -74,8 +74,8 @@ QString makeJournal(const QTemporaryDir &folder)
 {
     const QString path = folder.filePath(u"print_journal.sqlite"_s);
     // The schema as the program makes it; the records go in through a connection of its own.
-    if (const auto made = PrintJournal::open(path); !made.problem.isEmpty())
-        qFatal("%s", qPrintable(made.problem));
+    if (const auto made = PrintJournal::open(path); made.problem)
+        qFatal("%s", qPrintable(made.problem->message()));
     {
         QSqlDatabase file = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"bench_fill"_s);
         file.setDatabaseName(path);

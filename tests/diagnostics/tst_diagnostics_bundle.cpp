@@ -10,6 +10,7 @@
 #include "stores/remembered_keys.h"
 #include "stores/settings_preferences_store.h"
 
+#include "problem_text.h"
 #include "task_wait.h"
 
 #include <QDir>
@@ -198,7 +199,7 @@ private Q_SLOTS:
             QVERIFY(journal.insert(old));
         }
         m_dispatcher = std::make_unique<PrintDispatcher>(m_backend, m_printing);
-        QVERIFY(m_dispatcher->open(journalPath).isOk());
+        VERIFY_OK(m_dispatcher->open(journalPath));
 
         PrinterStatus stopped;
         stopped.state = PrinterStatus::State::Stopped;
@@ -210,7 +211,7 @@ private Q_SLOTS:
         m_printing.setPaperFormat(PageFormat::a4(0.5));
 
         m_zip = m_dir.filePath(u"Documents/"_s + DiagnosticsBundle::defaultFileName(m_now));
-        QCOMPARE(waitForTask(DiagnosticsBundle::save(sources(), m_zip)), QString());
+        VERIFY_OK(waitForTask(DiagnosticsBundle::save(sources(), m_zip)));
     }
 
     void csvFieldsQuoteWhatCsvNeeds_data()
@@ -336,7 +337,9 @@ private Q_SLOTS:
     void failureIsToldAndLeavesNothing()
     {
         const QString zip = m_dir.filePath(u"no-such-folder/diagnostico.zip"_s);
-        const QString failure = waitForTask(DiagnosticsBundle::save(sources(), zip));
+        const auto saved = waitForTask(DiagnosticsBundle::save(sources(), zip));
+        QVERIFY(!saved.isOk());
+        const QString &failure = saved.failure().message();
         QVERIFY2(failure.contains(zip), qPrintable(failure));
         QVERIFY(!QFile::exists(zip));
         QVERIFY(!QFile::exists(zip + u".part"_s));

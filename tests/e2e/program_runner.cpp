@@ -213,8 +213,10 @@ int main(int argc, char *argv[])
         logger->info(u"Runner log line %1 of %2"_s.arg(line).arg(logLines));
 
     Program program(*endpoints);
-    if (!program.load())
+    if (const auto loaded = program.load(); !loaded) {
+        say(u"no window: "_s + loaded.failure().message());
         return 1;
+    }
     QObject::connect(&instance, &SingleInstance::showRequested, &instance,
                      [&program] { program.showAndRaise(); });
     QQuickWindow *window = program.window();

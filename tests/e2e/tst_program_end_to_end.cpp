@@ -6,6 +6,7 @@
 #include "demo_backend_process.h"
 #include "drawn_texts.h"
 #include "logging/init_global_logger.h"
+#include "problem_text.h"
 #include "program.h"
 #include "state/display_health_state.h"
 #include "state/display_page_state.h"
@@ -249,15 +250,14 @@ private Q_SLOTS:
         Program::configureApplication();
         // Each run starts with an empty print journal, as a new installation does.
         QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
-        const auto logging = initGlobalLoggerAndWait();
-        QVERIFY2(logging.isOk(), qPrintable(logging ? QString() : logging.failure().message()));
+        VERIFY_OK(initGlobalLoggerAndWait());
         EndpointSettings endpoints;
         endpoints.apiBase = origin + u"/api/v1"_s;
         endpoints.adminBase = origin + u"/admin"_s;
         endpoints.updateManifestUrl = origin + u"/assets/apps/latest.json"_s;
         endpoints.extraCaCertificates = {certificates.ca()};
         m_program = std::make_unique<Program>(endpoints);
-        QVERIFY(m_program->load());
+        VERIFY_OK(m_program->load());
         QVERIFY(QTest::qWaitForWindowExposed(window()));
         window()->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window()));

@@ -1,4 +1,5 @@
 #include "journal/print_journal.h"
+#include "problem_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,7 +54,7 @@ private Q_SLOTS:
         qint64 id = 0;
         {
             auto opened = PrintJournal::open(journalPath());
-            QVERIFY2(opened.problem.isEmpty(), qPrintable(opened.problem));
+            QVERIFY2(!opened.problem, qPrintable(problemText(opened.problem)));
             PrintJournal &journal = *opened.journal;
             QVERIFY(!journal.isInMemory());
             PrintRecord record = automaticRecord(7, 1234, at);
@@ -83,7 +84,7 @@ private Q_SLOTS:
         QSqlDatabase::removeDatabase(u"raw"_s);
 
         auto again = PrintJournal::open(journalPath());
-        QVERIFY(again.problem.isEmpty());
+        QVERIFY(!again.problem);
         const std::optional<PrintRecord> read = again.journal->record(id);
         QVERIFY(read);
         QCOMPARE(read->kind, PrintRecord::Kind::Automatic);
@@ -149,7 +150,7 @@ private Q_SLOTS:
         qint64 threeCopies = 0;
         {
             auto opened = PrintJournal::open(journalPath());
-            QVERIFY2(opened.problem.isEmpty(), qPrintable(opened.problem));
+            QVERIFY2(!opened.problem, qPrintable(problemText(opened.problem)));
             const std::optional<PrintRecord> read = opened.journal->record(earlier);
             QVERIFY(read);
             QCOMPARE(read->printingId, 1);
@@ -167,7 +168,7 @@ private Q_SLOTS:
         QSqlDatabase::removeDatabase(connection);
 
         auto again = PrintJournal::open(journalPath());
-        QVERIFY2(again.problem.isEmpty(), qPrintable(again.problem));
+        QVERIFY2(!again.problem, qPrintable(problemText(again.problem)));
         QCOMPARE(again.journal->record(threeCopies)->copies, 3);
         QCOMPARE(again.journal->record(later)->copies, 1);
         QCOMPARE(again.journal->allRecords().size(), 3);
@@ -242,7 +243,7 @@ private Q_SLOTS:
         auto opened = PrintJournal::open(journalPath());
         QVERIFY(opened.journal);
         QVERIFY(!opened.journal->isInMemory());
-        QVERIFY(opened.problem.contains(u"moved to"_s));
+        QVERIFY(problemText(opened.problem).contains(u"moved to"_s));
         const QStringList aside =
             QDir(m_folder.path()).entryList({u"print_journal.corrupt-*.sqlite"_s}, QDir::Files);
         QCOMPARE(aside.size(), 1);
@@ -264,7 +265,7 @@ private Q_SLOTS:
         auto opened = PrintJournal::open(m_folder.filePath(u"data/print_journal.sqlite"_s));
         QVERIFY(opened.journal);
         QVERIFY(opened.journal->isInMemory());
-        QVERIFY(opened.problem.contains(u"memory"_s));
+        QVERIFY(problemText(opened.problem).contains(u"memory"_s));
         PrintRecord record = automaticRecord(7, 1, QDateTime::currentDateTimeUtc());
         QVERIFY(opened.journal->insert(record));
         QCOMPARE(opened.journal->automaticRecords().size(), 1);

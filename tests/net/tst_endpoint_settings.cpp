@@ -1,5 +1,6 @@
 #include "net/endpoint_settings.h"
 
+#include "problem_text.h"
 #include "test_certificates.h"
 
 #include <QCommandLineParser>
@@ -30,15 +31,6 @@ Result<EndpointSettings, Problem> resolve(const QStringList &arguments,
     for (const QString &variable : variables)
         environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
     return EndpointSettings::resolve(parser, environment);
-}
-
-// The settings of a resolve that must succeed; a failed one fails the test with its problem.
-EndpointSettings resolved(const QStringList &arguments, const QStringList &variables)
-{
-    auto settings = resolve(arguments, variables);
-    if (!settings)
-        qFatal("not resolved: %s", qPrintable(settings.failure().message()));
-    return std::move(settings).value();
 }
 
 } // namespace
@@ -106,7 +98,9 @@ private Q_SLOTS:
         QFETCH(QStringList, variables);
         QFETCH(QStringList, expected);
 
-        const EndpointSettings settings = resolved(arguments, variables);
+        const auto resolved = resolve(arguments, variables);
+        QVERIFY2(resolved.isOk(), qPrintable(problemText(resolved)));
+        const EndpointSettings &settings = resolved.value();
 
         QCOMPARE((QStringList{settings.apiBase, settings.adminBase, settings.updateManifestUrl,
                               settings.caFile}),
@@ -190,8 +184,10 @@ private Q_SLOTS:
         arguments.replaceInStrings(u"<ca>"_s, copy);
         variables.replaceInStrings(u"<ca>"_s, copy);
 
-        const EndpointSettings settings = resolved(arguments, variables);
+        const auto resolved = resolve(arguments, variables);
+        QVERIFY2(resolved.isOk(), qPrintable(problemText(resolved)));
         QVERIFY(QFile::remove(copy));
+        const EndpointSettings &settings = resolved.value();
 
         const QList<QSslCertificate> expected =
             extraCa ? QList{TestCertificates::instance().ca()} : QList<QSslCertificate>();

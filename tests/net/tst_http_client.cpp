@@ -2,6 +2,7 @@
 #include "net/http_client.h"
 #include "net/request_queue.h"
 
+#include "problem_text.h"
 #include "silent_listener.h"
 #include "task_wait.h"
 #include "test_connect_proxy.h"
@@ -568,7 +569,7 @@ private Q_SLOTS:
 
         HttpClient trusting;
         const auto extraCas = EndpointSettings::readCaFile(m_certificates.caFile());
-        QVERIFY(extraCas.isOk());
+        QVERIFY2(extraCas.isOk(), qPrintable(problemText(extraCas)));
         trusting.setExtraCaCertificates(extraCas.value());
         const auto accepted = waitForTask(trusting.get(m_server->url(u"/a"_s), roomy));
         QVERIFY(accepted.isOk());

@@ -1,6 +1,7 @@
 #include "drawn_texts.h"
 #include "journal/print_dispatcher.h"
 #include "journal/print_journal.h"
+#include "problem_text.h"
 #include "screen_fixture.h"
 #include "state/history_page_state.h"
 #include "state/home_page_state.h"
@@ -143,7 +144,7 @@ private Q_SLOTS:
         const QString path = m_folder->filePath(u"print_journal.sqlite"_s);
         {
             auto opened = PrintJournal::open(path);
-            QVERIFY2(opened.problem.isEmpty(), qPrintable(opened.problem));
+            QVERIFY2(!opened.problem, qPrintable(problemText(opened.problem)));
             for (PrintRecord record : aMorning()) {
                 QVERIFY(opened.journal->insert(record));
                 if (record.state == PrintRecord::State::Retrying)

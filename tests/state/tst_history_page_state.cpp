@@ -1,5 +1,6 @@
 #include "journal/print_dispatcher.h"
 #include "journal/print_journal.h"
+#include "problem_text.h"
 #include "screen_fixture.h"
 #include "state/history_list_model.h"
 #include "state/history_page_state.h"
@@ -87,7 +88,7 @@ private:
     {
         QList<qint64> ids;
         auto opened = PrintJournal::open(journalPath());
-        [&] { QVERIFY2(opened.problem.isEmpty(), qPrintable(opened.problem)); }();
+        [&] { QVERIFY2(!opened.problem, qPrintable(problemText(opened.problem))); }();
         for (PrintRecord &written : records) {
             [&] { QVERIFY(opened.journal->insert(written)); }();
             if (!keptTicket.isEmpty())

@@ -1,5 +1,7 @@
 #include "stores/autostart_entry.h"
 
+#include "problem_text.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -86,7 +88,7 @@ private Q_SLOTS:
         const AutostartEntry entry(config.path() + u"/nested/config"_s, program);
         QVERIFY(!entry.exists());
 
-        QVERIFY(entry.create().isOk());
+        VERIFY_OK(entry.create());
         QVERIFY(entry.exists());
         QCOMPARE(validationErrors(entry.filePath()), QString());
         QSettings written(entry.filePath(), QSettings::IniFormat);
@@ -96,13 +98,13 @@ private Q_SLOTS:
         QCOMPARE(written.value(u"Icon"_s).toString(), u"com.quelmora.PrintServer"_s);
 
         // Writing again is harmless.
-        QVERIFY(entry.create().isOk());
+        VERIFY_OK(entry.create());
         QVERIFY(entry.exists());
 
-        QVERIFY(entry.remove().isOk());
+        VERIFY_OK(entry.remove());
         QVERIFY(!entry.exists());
         QVERIFY(!QFile::exists(entry.filePath()));
-        QVERIFY(entry.remove().isOk());
+        VERIFY_OK(entry.remove());
     }
 
     void anEntryMadeElsewhereCountsAndCanBeRemoved()
@@ -112,7 +114,7 @@ private Q_SLOTS:
         writeFile(config.path() + u"/autostart/com.quelmora.PrintServer.desktop"_s,
                   "[Desktop Entry]\nType=Application\nName=x\nExec=/opt/other\n");
         QVERIFY(entry.exists());
-        QVERIFY(entry.remove().isOk());
+        VERIFY_OK(entry.remove());
         QVERIFY(!entry.exists());
     }
 
@@ -150,7 +152,7 @@ private Q_SLOTS:
 
         QTemporaryDir config;
         const AutostartEntry entry(config.path(), path);
-        QVERIFY(entry.create().isOk());
+        VERIFY_OK(entry.create());
         QVERIFY(readFile(entry.filePath()).contains("\nExec=" + argument.toUtf8() + '\n'));
         QCOMPARE(validationErrors(entry.filePath()), QString());
     }

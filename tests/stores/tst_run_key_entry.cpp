@@ -1,5 +1,7 @@
 #include "stores/run_key_entry.h"
 
+#include "problem_text.h"
+
 #include <QDir>
 #include <QRegularExpression>
 #include <QSettings>
@@ -67,17 +69,17 @@ private Q_SLOTS:
         const RunKeyEntry entry(file, QSettings::IniFormat, executable);
         QVERIFY(!entry.exists());
 
-        QVERIFY(entry.create().isOk());
+        VERIFY_OK(entry.create());
         QVERIFY(entry.exists());
         // Read back as another reader of the key would, not through the entry.
         QCOMPARE(QSettings(file, QSettings::IniFormat).value(RunKeyEntry::valueName()).toString(),
                  u"\"C:\\Program Files\\Quelmora\\quelmora-print-server.exe\""_s);
 
-        QVERIFY(entry.remove().isOk());
+        VERIFY_OK(entry.remove());
         QVERIFY(!entry.exists());
         QVERIFY(!QSettings(file, QSettings::IniFormat).contains(RunKeyEntry::valueName()));
         // Removing what is not there is no failure.
-        QVERIFY(entry.remove().isOk());
+        VERIFY_OK(entry.remove());
     }
 
     void otherProgramsEntriesStay()
@@ -87,8 +89,8 @@ private Q_SLOTS:
         const QString file = folder.filePath(u"run.ini"_s);
         QSettings(file, QSettings::IniFormat).setValue(u"OtherProgram"_s, u"\"C:\\other.exe\""_s);
         const RunKeyEntry entry(file, QSettings::IniFormat, u"C:/q.exe"_s);
-        QVERIFY(entry.create().isOk());
-        QVERIFY(entry.remove().isOk());
+        VERIFY_OK(entry.create());
+        VERIFY_OK(entry.remove());
         QCOMPARE(QSettings(file, QSettings::IniFormat).value(u"OtherProgram"_s).toString(),
                  u"\"C:\\other.exe\""_s);
     }

@@ -7,9 +7,10 @@
 namespace quelmora {
 
 // What went wrong, in words for the log or the operator: the failure of the operations that
-// have no kinds of failure to tell apart (the configuration, the log file, the journal's file,
-// the window). It names what failed and why, e.g. "--ca-file: CA file \"x\" holds no PEM
-// certificate".
+// have no kinds of failure to tell apart (the endpoint settings, the log file, the journal and
+// its file, a ticket's download as the journal records it, the autostart entry, the
+// diagnostics bundle, the program's window). It names what failed and why, e.g.
+// "--ca-file: CA file \"x\" holds no PEM certificate".
 class Problem
 {
 public:

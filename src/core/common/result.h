@@ -35,7 +35,8 @@ public:
         Q_ASSERT(isOk());
         return std::get<0>(m_state);
     }
-    [[nodiscard]] T &&value() &&
+    // By value from a temporary, so that `const auto &x = f().value();` cannot dangle.
+    [[nodiscard]] T value() &&
     {
         Q_ASSERT(isOk());
         return std::get<0>(std::move(m_state));
@@ -49,6 +50,7 @@ public:
     const T *operator->() const { return &value(); }
     T *operator->() { return &value(); }
     const T &operator*() const & { return value(); }
+    T operator*() && { return std::move(*this).value(); }
 
 private:
     std::variant<T, Failure> m_state;

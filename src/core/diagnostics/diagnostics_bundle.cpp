@@ -58,52 +58,59 @@ QString paperText(const PageFormat &paper)
 
 // Copies the file into the open archive entry in pieces, so that a large log is never read
 // whole.
-QString copyInto(QuaZipFile &entry, const QString &path)
+using Written = Result<void, Problem>;
+
+Problem archiveWriteProblem(const QuaZipFile &entry)
+{
+    return Problem(u"no se pudo escribir en el archivo (%1)"_s.arg(entry.getZipError()));
+}
+
+Written copyInto(QuaZipFile &entry, const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return u"no se pudo leer %1: %2"_s.arg(path, file.errorString());
+        return Problem(u"no se pudo leer %1: %2"_s.arg(path, file.errorString()));
     while (!file.atEnd()) {
         const QByteArray piece = file.read(1 << 20);
         if (piece.isEmpty() && file.error() != QFileDevice::NoError)
-            return u"no se pudo leer %1: %2"_s.arg(path, file.errorString());
+            return Problem(u"no se pudo leer %1: %2"_s.arg(path, file.errorString()));
         if (entry.write(piece) != piece.size())
-            return u"no se pudo escribir en el archivo (%1)"_s.arg(entry.getZipError());
+            return archiveWriteProblem(entry);
     }
     return {};
 }
 
-QString writeEntry(QuaZip &zip, const QString &name,
-                   const std::function<QString(QuaZipFile &)> &fill)
+Written writeEntry(QuaZip &zip, const QString &name,
+                   const std::function<Written(QuaZipFile &)> &fill)
 {
     QuaZipFile entry(&zip);
     if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(name)))
-        return u"no se pudo añadir %1 (%2)"_s.arg(name).arg(entry.getZipError());
-    QString failure = fill(entry);
+        return Problem(u"no se pudo añadir %1 (%2)"_s.arg(name).arg(entry.getZipError()));
+    Written filled = fill(entry);
     entry.close();
-    if (failure.isEmpty() && entry.getZipError() != 0)
-        failure = u"no se pudo completar %1 (%2)"_s.arg(name).arg(entry.getZipError());
-    return failure;
+    if (filled && entry.getZipError() != 0)
+        return Problem(u"no se pudo completar %1 (%2)"_s.arg(name).arg(entry.getZipError()));
+    return filled;
 }
 
-QString writeAll(QuaZip &zip, const QList<DiagnosticsBundle::Entry> &entries,
+Written writeAll(QuaZip &zip, const QList<DiagnosticsBundle::Entry> &entries,
                  const QStringList &logFiles)
 {
     for (const DiagnosticsBundle::Entry &item : entries) {
-        const QString failure = writeEntry(zip, item.name, [&item](QuaZipFile &entry) {
-            return entry.write(item.data) == item.data.size()
-                       ? QString()
-                       : u"no se pudo escribir en el archivo (%1)"_s.arg(entry.getZipError());
+        Written written = writeEntry(zip, item.name, [&item](QuaZipFile &entry) -> Written {
+            if (entry.write(item.data) != item.data.size())
+                return archiveWriteProblem(entry);
+            return {};
         });
-        if (!failure.isEmpty())
-            return failure;
+        if (!written)
+            return written;
     }
     for (const QString &log : logFiles) {
         const QString name = u"registro/"_s + QFileInfo(log).fileName();
-        const QString failure =
+        Written written =
             writeEntry(zip, name, [&log](QuaZipFile &entry) { return copyInto(entry, log); });
-        if (!failure.isEmpty())
-            return failure;
+        if (!written)
+            return written;
     }
     return {};
 }
@@ -115,14 +122,15 @@ QString DiagnosticsBundle::defaultFileName(const QDateTime &now)
     return u"quelmora-diagnostico-"_s + now.toString(u"yyyyMMdd-HHmmss"_s) + u".zip"_s;
 }
 
-QCoro::Task<QString> DiagnosticsBundle::save(DiagnosticsSources sources, QString zipPath)
+QCoro::Task<Result<void, Problem>> DiagnosticsBundle::save(DiagnosticsSources sources,
+                                                           QString zipPath)
 {
     const QStringList logFiles = FileLogOutput::existingFiles(sources.logFile);
     auto collecting = collect(sources);
     const QList<Entry> entries = co_await std::move(collecting);
     auto writing = QtConcurrent::run(&DiagnosticsBundle::write, entries, logFiles, zipPath);
-    const QString failure = co_await std::move(writing);
-    co_return failure;
+    Result<void, Problem> written = co_await std::move(writing);
+    co_return written;
 }
 
 QCoro::Task<QList<DiagnosticsBundle::Entry>> DiagnosticsBundle::collect(DiagnosticsSources sources)
@@ -141,29 +149,29 @@ QCoro::Task<QList<DiagnosticsBundle::Entry>> DiagnosticsBundle::collect(Diagnost
     co_return entries;
 }
 
-QString DiagnosticsBundle::write(const QList<Entry> &entries, const QStringList &logFiles,
-                                 const QString &zipPath)
+Result<void, Problem> DiagnosticsBundle::write(const QList<Entry> &entries,
+                                               const QStringList &logFiles, const QString &zipPath)
 {
     // Written beside the target and moved over it once complete.
     const QString partial = zipPath + u".part"_s;
-    QString failure;
+    Written written;
     {
         QuaZip zip(partial);
         zip.setUtf8Enabled(true);
         if (!zip.open(QuaZip::mdCreate))
-            return u"no se pudo crear %1 (%2)"_s.arg(zipPath).arg(zip.getZipError());
-        failure = writeAll(zip, entries, logFiles);
+            return Problem(u"no se pudo crear %1 (%2)"_s.arg(zipPath).arg(zip.getZipError()));
+        written = writeAll(zip, entries, logFiles);
         zip.close();
-        if (failure.isEmpty() && zip.getZipError() != 0)
-            failure = u"no se pudo cerrar %1 (%2)"_s.arg(zipPath).arg(zip.getZipError());
+        if (written && zip.getZipError() != 0)
+            written = Problem(u"no se pudo cerrar %1 (%2)"_s.arg(zipPath).arg(zip.getZipError()));
     }
-    if (failure.isEmpty() && QFileInfo::exists(zipPath) && !QFile::remove(zipPath))
-        failure = u"no se pudo reemplazar %1"_s.arg(zipPath);
-    if (failure.isEmpty() && !QFile::rename(partial, zipPath))
-        failure = u"no se pudo guardar %1"_s.arg(zipPath);
-    if (!failure.isEmpty())
+    if (written && QFileInfo::exists(zipPath) && !QFile::remove(zipPath))
+        written = Problem(u"no se pudo reemplazar %1"_s.arg(zipPath));
+    if (written && !QFile::rename(partial, zipPath))
+        written = Problem(u"no se pudo guardar %1"_s.arg(zipPath));
+    if (!written)
         QFile::remove(partial);
-    return failure;
+    return written;
 }
 
 QByteArray DiagnosticsBundle::programReport(const DiagnosticsSources &sources)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/problem.h"
+#include "common/result.h"
 #include "diagnostics/diagnostics_sources.h"
 
 #include <QByteArray>
@@ -27,9 +29,10 @@ public:
     };
 
     // Gathers the contents on the calling thread, then writes the archive at zipPath on a
-    // worker thread; yields why it failed, or an empty text. A file already at zipPath is
+    // worker thread; fails with why, in the operator's words. A file already at zipPath is
     // replaced only once the new archive is complete.
-    [[nodiscard]] static QCoro::Task<QString> save(DiagnosticsSources sources, QString zipPath);
+    [[nodiscard]] static QCoro::Task<Result<void, Problem>> save(DiagnosticsSources sources,
+                                                                 QString zipPath);
 
     // "quelmora-diagnostico-<yyyyMMdd-HHmmss>.zip".
     [[nodiscard]] static QString defaultFileName(const QDateTime &now);
@@ -37,9 +40,9 @@ public:
     // The archive's entries besides the log files, which write() reads itself.
     [[nodiscard]] static QCoro::Task<QList<Entry>> collect(DiagnosticsSources sources);
     // Writes the entries and the log files (under "registro/") into a new archive at zipPath;
-    // blocking. Yields why it failed, or an empty text.
-    [[nodiscard]] static QString write(const QList<Entry> &entries, const QStringList &logFiles,
-                                       const QString &zipPath);
+    // blocking. Fails with why, in the operator's words.
+    [[nodiscard]] static Result<void, Problem>
+    write(const QList<Entry> &entries, const QStringList &logFiles, const QString &zipPath);
 
     [[nodiscard]] static QByteArray programReport(const DiagnosticsSources &sources);
     [[nodiscard]] static QByteArray preferencesReport(const QString &settingsFile);

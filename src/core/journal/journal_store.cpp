@@ -68,8 +68,8 @@ Result<void, Problem> JournalStore::open(const QString &path)
                       return std::make_shared<PrintJournal::Opened>(PrintJournal::open(path));
                   }).result();
     m_journal = std::move(opened->journal);
-    if (!opened->problem.isEmpty())
-        return Problem(opened->problem);
+    if (opened->problem)
+        return *opened->problem;
     return {};
 }
 
@@ -94,30 +94,31 @@ QCoro::Task<qint64> JournalStore::insert(const PrintRecord &given)
     PrintRecord record = given;
     record.updatedAt = QDateTime::currentDateTimeUtc();
     // Lambdas are made outside co_await expressions: GCC 12 destroys such temporaries twice.
-    auto inserting = onJournal([record](PrintJournal &journal) mutable {
-        if (journal.insert(record))
-            return std::make_pair(record.id, QString());
+    auto inserting = onJournal([record](PrintJournal &journal) mutable -> Result<qint64, Problem> {
+        const auto inserted = journal.insert(record);
+        if (inserted)
+            return record.id;
         // Another run on the same file took the printing on meanwhile.
         if (record.kind == PrintRecord::Kind::Automatic &&
             journal.hasAutomatic(record.displayId, record.printingId))
-            return std::make_pair(alreadyJournaled, QString());
-        return std::make_pair(qint64(0), journal.lastError());
+            return alreadyJournaled;
+        return inserted.failure();
     });
-    const auto inserted = co_await inserting;
+    const Result<qint64, Problem> inserted = co_await inserting;
     if (!self)
         co_return 0;
-    if (inserted.first == alreadyJournaled) {
+    if (!inserted) {
+        logger->error(u"Print journal: cannot record "_s + ticketName(record) + u": "_s +
+                      inserted.failure().message());
+        co_return 0;
+    }
+    if (*inserted == alreadyJournaled) {
         logger->warning(u"Print journal: "_s + ticketName(record) +
                         u" was already taken on by another run of the program; it is not "
                         "printed again"_s);
         co_return alreadyJournaled;
     }
-    if (inserted.first == 0) {
-        logger->error(u"Print journal: cannot record "_s + ticketName(record) + u": "_s +
-                      inserted.second);
-        co_return 0;
-    }
-    record.id = inserted.first;
+    record.id = *inserted;
     Q_EMIT recordChanged(record);
     co_return record.id;
 }
@@ -127,14 +128,13 @@ QCoro::Task<bool> JournalStore::save(const PrintRecord &given)
     QPointer<JournalStore> self(this);
     PrintRecord record = given;
     record.updatedAt = QDateTime::currentDateTimeUtc();
-    auto updating = onJournal([record](PrintJournal &journal) {
-        return journal.update(record) ? QString() : journal.lastError();
-    });
-    const QString error = co_await updating;
+    auto updating = onJournal([record](PrintJournal &journal) { return journal.update(record); });
+    const Result<void, Problem> updated = co_await updating;
     if (!self)
         co_return false;
-    if (!error.isEmpty()) {
-        logger->error(u"Print journal: cannot record "_s + ticketName(record) + u": "_s + error);
+    if (!updated) {
+        logger->error(u"Print journal: cannot record "_s + ticketName(record) + u": "_s +
+                      updated.failure().message());
         co_return false;
     }
     Q_EMIT recordChanged(record);
@@ -146,15 +146,14 @@ QCoro::Task<bool> JournalStore::storeTicket(const PrintRecord &given, QByteArray
     QPointer<JournalStore> self(this);
     const PrintRecord record = given;
     const qint64 id = record.id;
-    auto storing = onJournal([id, pdf](PrintJournal &journal) {
-        return journal.storeTicket(id, pdf) ? QString() : journal.lastError();
-    });
-    const QString error = co_await storing;
+    auto storing =
+        onJournal([id, pdf](PrintJournal &journal) { return journal.storeTicket(id, pdf); });
+    const Result<void, Problem> stored = co_await storing;
     if (!self)
         co_return false;
-    if (!error.isEmpty()) {
+    if (!stored) {
         logger->error(u"Print journal: cannot keep the bytes of "_s + ticketName(record) + u": "_s +
-                      error);
+                      stored.failure().message());
         co_return false;
     }
     co_return true;

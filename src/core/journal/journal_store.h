@@ -40,7 +40,8 @@ public:
     ~JournalStore() override;
 
     // Opens the journal at path (memory when empty); waits for it. Fails with what went wrong
-    // with the file; the journal is open even then, afresh beside it or in memory.
+    // with the file; the journal is open even then: a new one at path, the damaged file moved
+    // beside it, or one in memory.
     [[nodiscard]] Result<void, Problem> open(const QString &path);
     [[nodiscard]] bool isOpen() const { return m_journal != nullptr; }
 

@@ -107,26 +107,26 @@ PrintJournal::Opened PrintJournal::open(const QString &path)
             u"print_journal_"_s + QString::number(connectionCounter.fetchAndAddRelaxed(1));
         return std::unique_ptr<PrintJournal>(new PrintJournal(name, at, inMemory));
     };
-    const auto inMemory = [&](const QString &why) {
+    const auto inMemory = [&](std::optional<Problem> why) {
         auto journal = make(QString(), true);
         const bool ready = journal->prepareSchema();
         Q_ASSERT(ready);
-        return Opened{std::move(journal), why};
+        return Opened{std::move(journal), std::move(why)};
     };
     if (path.isEmpty())
-        return inMemory(QString());
+        return inMemory(std::nullopt);
 
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
-        return inMemory(u"the folder %1 cannot be created; the print journal is kept in memory "
-                        "for this run only"_s.arg(folder));
+        return inMemory(Problem(u"the folder %1 cannot be created; the print journal is kept in "
+                                "memory for this run only"_s.arg(folder)));
 
     auto journal = make(path, false);
     if (journal->isSound()) {
         if (journal->prepareSchema())
-            return Opened{std::move(journal), QString()};
-        return inMemory(u"the print journal %1 cannot be written (%2); it is kept in memory for "
-                        "this run only"_s.arg(path, journal->lastError()));
+            return Opened{std::move(journal), std::nullopt};
+        return inMemory(Problem(u"the print journal %1 cannot be written (%2); it is kept in "
+                                "memory for this run only"_s.arg(path, journal->lastError())));
     }
 
     // Not a journal: keep the file for whoever wants to look at it and start afresh.
@@ -134,17 +134,17 @@ PrintJournal::Opened PrintJournal::open(const QString &path)
     journal.reset();
     const QString aside = movedAsideName(path);
     if (!QFile::rename(path, aside))
-        return inMemory(u"the print journal %1 is damaged (%2) and cannot be moved aside; it is "
-                        "kept in memory for this run only"_s.arg(path, why));
+        return inMemory(Problem(u"the print journal %1 is damaged (%2) and cannot be moved aside; "
+                                "it is kept in memory for this run only"_s.arg(path, why)));
     for (const QString &suffix : {u"-wal"_s, u"-shm"_s})
         QFile::rename(path + suffix, aside + suffix);
     journal = make(path, false);
     if (!journal->prepareSchema())
-        return inMemory(u"the print journal %1 cannot be written (%2); it is kept in memory for "
-                        "this run only"_s.arg(path, journal->lastError()));
+        return inMemory(Problem(u"the print journal %1 cannot be written (%2); it is kept in "
+                                "memory for this run only"_s.arg(path, journal->lastError())));
     return Opened{std::move(journal),
-                  u"the print journal %1 was damaged (%2); it was moved to %3 and a new one "
-                  "started"_s.arg(path, why, aside)};
+                  Problem(u"the print journal %1 was damaged (%2); it was moved to %3 and a new "
+                          "one started"_s.arg(path, why, aside))};
 }
 
 bool PrintJournal::isSound()
@@ -233,7 +233,15 @@ std::optional<QSqlQuery> PrintJournal::run(const QString &statement,
     return query;
 }
 
-bool PrintJournal::insert(PrintRecord &record)
+Result<void, Problem> PrintJournal::write(const QString &statement,
+                                          const QVariantList &values) const
+{
+    if (!run(statement, values))
+        return Problem(m_lastError);
+    return {};
+}
+
+Result<void, Problem> PrintJournal::insert(PrintRecord &record)
 {
     const auto inserted = run(
         u"INSERT INTO prints (kind, display_id, printing_id, order_text, printer_url, state, "
@@ -245,32 +253,32 @@ bool PrintJournal::insert(PrintRecord &record)
          QVariant(record.attempts), textValue(record.lastError), timeValue(record.createdAt),
          timeValue(record.updatedAt), timeValue(record.nextAttemptAt), QVariant(record.copies)});
     if (!inserted)
-        return false;
+        return Problem(m_lastError);
     record.id = inserted->lastInsertId().toLongLong();
-    return true;
+    return {};
 }
 
-bool PrintJournal::update(const PrintRecord &record)
+Result<void, Problem> PrintJournal::update(const PrintRecord &record)
 {
-    return run(u"UPDATE prints SET order_text = ?, printer_url = ?, state = ?, job_id = ?, "
-               "attempts = ?, last_error = ?, updated_at = ?, next_attempt_at = ? "
-               "WHERE id = ?"_s,
-               {textValue(record.order), textValue(record.printerUrl),
-                QVariant(PrintRecord::stateName(record.state)), QVariant(record.jobId),
-                QVariant(record.attempts), textValue(record.lastError), timeValue(record.updatedAt),
-                timeValue(record.nextAttemptAt), QVariant(record.id)})
-        .has_value();
+    return write(u"UPDATE prints SET order_text = ?, printer_url = ?, state = ?, job_id = ?, "
+                 "attempts = ?, last_error = ?, updated_at = ?, next_attempt_at = ? "
+                 "WHERE id = ?"_s,
+                 {textValue(record.order), textValue(record.printerUrl),
+                  QVariant(PrintRecord::stateName(record.state)), QVariant(record.jobId),
+                  QVariant(record.attempts), textValue(record.lastError),
+                  timeValue(record.updatedAt), timeValue(record.nextAttemptAt),
+                  QVariant(record.id)});
 }
 
-bool PrintJournal::storeTicket(qint64 recordId, const QByteArray &pdf)
+Result<void, Problem> PrintJournal::storeTicket(qint64 recordId, const QByteArray &pdf)
 {
-    return run(u"INSERT OR REPLACE INTO tickets (record_id, pdf) VALUES (?, ?)"_s, {recordId, pdf})
-        .has_value();
+    return write(u"INSERT OR REPLACE INTO tickets (record_id, pdf) VALUES (?, ?)"_s,
+                 {recordId, pdf});
 }
 
-bool PrintJournal::dropTicket(qint64 recordId)
+Result<void, Problem> PrintJournal::dropTicket(qint64 recordId)
 {
-    return run(u"DELETE FROM tickets WHERE record_id = ?"_s, {recordId}).has_value();
+    return write(u"DELETE FROM tickets WHERE record_id = ?"_s, {recordId});
 }
 
 std::optional<QByteArray> PrintJournal::ticket(qint64 recordId) const

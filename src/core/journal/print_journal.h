@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/problem.h"
+#include "common/result.h"
 #include "journal/print_record.h"
 
 #include <QByteArray>
@@ -26,8 +28,8 @@ public:
     struct Opened
     {
         std::unique_ptr<PrintJournal> journal;
-        // Empty when the file opened as it was; otherwise what happened, for the log.
-        QString problem;
+        // What happened to the file, for the log; nothing when it opened as it was.
+        std::optional<Problem> problem;
     };
 
     // Opens or creates the journal at path. A file that is not a sound journal is renamed
@@ -42,13 +44,13 @@ public:
     [[nodiscard]] bool isInMemory() const { return m_inMemory; }
     [[nodiscard]] const QString &path() const { return m_path; }
 
-    // Adds a record and sets its id; false when the write failed. An automatic record for a
-    // (display, printing) pair that is already journaled is refused.
-    [[nodiscard]] bool insert(PrintRecord &record);
+    // Adds a record and sets its id; fails with the database's error. An automatic record for
+    // a (display, printing) pair that is already journaled is refused.
+    [[nodiscard]] Result<void, Problem> insert(PrintRecord &record);
     // Writes every field of the record but its ticket.
-    [[nodiscard]] bool update(const PrintRecord &record);
-    [[nodiscard]] bool storeTicket(qint64 recordId, const QByteArray &pdf);
-    [[nodiscard]] bool dropTicket(qint64 recordId);
+    [[nodiscard]] Result<void, Problem> update(const PrintRecord &record);
+    [[nodiscard]] Result<void, Problem> storeTicket(qint64 recordId, const QByteArray &pdf);
+    [[nodiscard]] Result<void, Problem> dropTicket(qint64 recordId);
     [[nodiscard]] std::optional<QByteArray> ticket(qint64 recordId) const;
 
     [[nodiscard]] std::optional<PrintRecord> record(qint64 recordId) const;
@@ -64,7 +66,7 @@ public:
     // Deletes the records last changed before the limit; yields how many went.
     int purgeOlderThan(const QDateTime &limit);
 
-    // The last database error, for the log.
+    // The last database error, for the log: the reads above yield nothing when they fail.
     [[nodiscard]] QString lastError() const { return m_lastError; }
 
 private:
@@ -77,6 +79,9 @@ private:
     // Prepares, binds and runs one statement; nothing (and lastError() set) when it fails.
     [[nodiscard]] std::optional<QSqlQuery> run(const QString &statement,
                                                const QVariantList &values) const;
+    // The same for a write, failing with the database's error.
+    [[nodiscard]] Result<void, Problem> write(const QString &statement,
+                                              const QVariantList &values) const;
 
     const QString m_connectionName;
     const QString m_path;

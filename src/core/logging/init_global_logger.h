@@ -21,7 +21,7 @@ QCoro::Task<> initGlobalLogger(QString documentsFolder);
 [[nodiscard]] QString logFilePath(const QString &documentsFolder);
 // The log file in the user's documents folder; empty when that folder is unknown.
 [[nodiscard]] QString defaultLogFilePath();
-// Start-up's form: runs initGlobalLogger() to its end; fails with the LoggerInitError's text.
+// Start-up's form: runs initGlobalLogger() to its end; fails with the text of what it threw.
 [[nodiscard]] Result<void, Problem> initGlobalLoggerAndWait();
 
 } // namespace quelmora

@@ -5,7 +5,6 @@
 #include <QProcessEnvironment>
 #include <QUrl>
 
-#include <optional>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -44,12 +43,12 @@ Value pick(const Source &source, const QCommandLineParser &parser,
 }
 
 // Request URLs are made by appending paths, so a base needs to be a plain https address.
-std::optional<Problem> problemWithHttpsUrl(const Value &value, bool isBase)
+Result<void, Problem> checkHttpsUrl(const Value &value, bool isBase)
 {
     const QUrl url(value.text, QUrl::StrictMode);
     const bool plain = !isBase || (!url.hasQuery() && !url.hasFragment());
     if (url.isValid() && url.scheme() == u"https"_s && !url.host().isEmpty() && plain)
-        return std::nullopt;
+        return {};
     const QString form = isBase ? u"an https URL without query or fragment"_s : u"an https URL"_s;
     return Problem(u"\"%1\" is not %2"_s.arg(value.text, form)).within(value.origin);
 }
@@ -81,8 +80,8 @@ Result<EndpointSettings, Problem> EndpointSettings::resolve(const QCommandLinePa
     const Value updateUrl = pick(updateUrlSource, parser, environment, defaultUpdateManifestUrl);
     for (const auto &[value, isBase] :
          {std::pair{&apiBase, true}, std::pair{&adminBase, true}, std::pair{&updateUrl, false}}) {
-        if (auto problem = problemWithHttpsUrl(*value, isBase))
-            return *std::move(problem);
+        if (const auto checked = checkHttpsUrl(*value, isBase); !checked)
+            return checked.failure();
     }
 
     EndpointSettings settings;

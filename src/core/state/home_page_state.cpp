@@ -204,14 +204,15 @@ QCoro::Task<> HomePageState::_exportDiagnostics(QString path)
                                QDateTime::currentDateTime()};
     const std::weak_ptr<const void> rootAlive = context.loadingOverlay.lifetime();
     auto saving = DiagnosticsBundle::save(sources, path);
-    const QString failure = co_await std::move(saving);
+    const Result<void, Problem> saved = co_await std::move(saving);
     if (rootAlive.expired())
         co_return;
-    if (failure.isEmpty()) {
+    if (saved) {
         if (logger)
             logger->info(u"Diagnostics bundle saved to "_s + path);
         context.loadingOverlay.showSuccessToast(diagnosticsSavedMessage(path));
     } else {
+        const QString &failure = saved.failure().message();
         if (logger)
             logger->error(u"Diagnostics bundle not saved to "_s + path + u": "_s + failure);
         context.loadingOverlay.showErrorToast(diagnosticsFailedMessage(failure));
