@@ -11,13 +11,17 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 
-#include <functional>
 #include <optional>
 
 namespace quelmora {
 
 // The computer's printers: listing them and printing a document on one without a dialog.
 // Several prints may be in progress at once. The service must outlive the tasks it returns.
+//
+// A print is two steps, so that a caller can write the job's id down before the document goes:
+// createJob() makes the job (with the document laid out and ready), sendDocument() sends it.
+// A crash between the two leaves a job without a document, which the printing system never
+// prints; a crash after them leaves a job whose id is known.
 class PrintingService
 {
 public:
@@ -36,26 +40,25 @@ public:
     [[nodiscard]] virtual QCoro::Task<Result<std::optional<PageFormat>, PrintFailure>>
     defaultPaper(QString printerUrl) = 0;
 
-    // Prints the producer's document on job.printerUrl and waits for the job to end: yields
-    // whether it finished printed (true) or was cancelled or aborted (false); fails with the
-    // service's error text when the job could not be handed over.
+    // Prints the producer's document on job.printerUrl and waits for the job to end (createJob,
+    // sendDocument, then watchJob): yields whether it printed (true) or was cancelled, failed or
+    // is still waiting at the watch limit (false); fails with the service's error text when the
+    // job could not be handed over.
     [[nodiscard]] virtual QCoro::Task<Result<bool, PrintFailure>>
     directPrint(DirectPrintJob job) = 0;
 
-    // Called with a new job's id as soon as the printing system has created the job and before
-    // the document is sent; the submission goes on once the returned task has finished.
-    using JobCreated = std::function<QCoro::Task<>(int jobId)>;
+    // Asks the producer for the document, creates the job on job.printerUrl and yields its id.
+    // The document is kept by the service, ready, until sendDocument() or cancelJob().
+    [[nodiscard]] virtual QCoro::Task<Result<int, PrintFailure>> createJob(DirectPrintJob job) = 0;
 
-    // Hands the producer's document to job.printerUrl without waiting for the job to end and
-    // yields the job's id. When sending the document fails after the job was created, the job
-    // is cancelled before the failure is reported.
-    [[nodiscard]] virtual QCoro::Task<Result<int, PrintFailure>>
-    submitJob(DirectPrintJob job, JobCreated onCreated) = 0;
+    // Sends the document of a job that createJob() made in this run. When sending fails the job
+    // is cancelled before the failure is reported, so that it never prints half a document.
+    [[nodiscard]] virtual QCoro::Task<Result<void, PrintFailure>> sendDocument(int jobId) = 0;
 
-    // The state of a job this service submitted, in this run or an earlier one.
-    [[nodiscard]] virtual QCoro::Task<Result<PrintJobState, PrintFailure>> jobState(int jobId) = 0;
+    // The state of a job this service made, in this run or an earlier one.
+    [[nodiscard]] virtual QCoro::Task<Result<JobStatus, PrintFailure>> jobStatus(int jobId) = 0;
 
-    // Cancels a job that has not ended.
+    // Cancels a job that has not ended (and drops its document if it was not sent).
     [[nodiscard]] virtual QCoro::Task<Result<bool, PrintFailure>> cancelJob(int jobId) = 0;
 
 protected:
