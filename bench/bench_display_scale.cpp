@@ -34,7 +34,7 @@
 // Run it as
 //   build/bench/bench_display_scale --benchmark_repetitions=3
 //   --benchmark_report_aggregates_only=true
-#include "journal/print_dispatcher.h"
+#include "tickets/ticket_pipeline.h"
 #include "net/backend_api.h"
 #include "net/http_client.h"
 #include "net/request_queue.h"
@@ -200,14 +200,14 @@ class ReadingOnGuiThread : public QObject
 {
 public:
     ReadingOnGuiThread(qint64 displayId, const BackendApi &backend, LoadingIndicator &overlay,
-                       PrintDispatcher &dispatcher, std::function<void()> published)
+                       TicketPipeline &dispatcher, std::function<void()> published)
         : m_displayId(displayId)
         , m_backend(backend)
         , m_overlay(overlay)
-        , m_dispatcher(dispatcher)
+        , m_pipeline(dispatcher)
         , m_published(std::move(published))
     {
-        m_dispatcher.setDisplayPrinter(displayId, ProgramDisplays::printer.url);
+        m_pipeline.setDisplayPrinter(displayId, ProgramDisplays::printer.url);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
     }
 
@@ -235,7 +235,7 @@ private:
         m_table.setRows(rows);
         for (const PrintingRow &row : rows) {
             if (row.status == u"to_print"_s)
-                m_dispatcher.requestAutomatic(m_displayId, row);
+                m_pipeline.requestAutomatic(m_displayId, row);
         }
         m_published();
     }
@@ -243,7 +243,7 @@ private:
     const qint64 m_displayId;
     const BackendApi &m_backend;
     LoadingIndicator &m_overlay;
-    PrintDispatcher &m_dispatcher;
+    TicketPipeline &m_pipeline;
     std::function<void()> m_published;
     PrintingRowListModel m_table;
     QTimer m_timer;
@@ -314,7 +314,7 @@ public:
                 m_bare.back()->start(interval);
             } else {
                 m_references.push_back(std::make_unique<ReadingOnGuiThread>(
-                    displayId, m_program.backend(), m_program.overlay(), m_program.dispatcher(),
+                    displayId, m_program.backend(), m_program.overlay(), m_program.pipeline(),
                     published));
                 m_references.back()->start(interval);
             }

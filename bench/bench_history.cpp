@@ -17,7 +17,7 @@
 //   delegates         rows that have a delegate: only those in view
 // Run it as
 //   build/bench/bench_history --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
-#include "journal/print_dispatcher.h"
+#include "tickets/ticket_pipeline.h"
 #include "journal/print_journal.h"
 #include "logging/logger.h"
 #include "logging/memory_log_output.h"
@@ -126,7 +126,7 @@ struct Program
     MemoryCredentialStore credentials;
     MemoryPrintingService printing;
     NoNavigation navigation;
-    std::unique_ptr<PrintDispatcher> dispatcher;
+    std::unique_ptr<TicketPipeline> dispatcher;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
 
@@ -134,7 +134,7 @@ struct Program
     {
         logger = &programLogger;
         printing.setPrinters({{u"caja"_s, u"Caja principal"_s}, {u"cocina"_s, u"Cocina"_s}});
-        dispatcher = std::make_unique<PrintDispatcher>(backend, printing);
+        dispatcher = std::make_unique<TicketPipeline>(backend, printing);
         dispatcher->open(makeJournal(folder));
         engine.addImportPath(u"qrc:/"_s);
         QQmlComponent windowComponent(&engine, QUrl(u"qrc:/Quelmora/ui/AppWindow.qml"_s));
@@ -251,7 +251,7 @@ void openTheHistory(benchmark::State &state)
     }
 
     // The GUI thread's share on its own: taking the records into a new list.
-    const QList<PrintRecord> records = QCoro::waitFor(program.dispatcher->records());
+    const QList<PrintRecord> records = QCoro::waitFor(program.pipeline->records());
     QElapsedTimer filling;
     filling.start();
     HistoryListModel model;

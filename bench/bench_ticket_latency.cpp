@@ -13,7 +13,7 @@
 // and journalCrashWindow the one moment a crash cannot be told apart afterwards: CUPS creating
 // the job (with the printer's settings already known, as the printing service keeps them), then
 // the synced write of its id.
-#include "journal/print_dispatcher.h"
+#include "tickets/ticket_pipeline.h"
 #include "journal/print_journal.h"
 #include "logging/logger.h"
 #include "logging/memory_log_output.h"
@@ -99,7 +99,7 @@ QCoro::Task<std::optional<QString>> printThroughProduct(const BackendApi &backen
 
     step.restart();
     const auto printed =
-        co_await printing.directPrint(PrintDispatcher::ticketJob(queue, answer->body));
+        co_await printing.directPrint(TicketPipeline::ticketJob(queue, answer->body));
     split.printMs += elapsedMs(step);
     if (!printed.isOk())
         co_return printed.failure().description();
@@ -215,7 +215,7 @@ void ticketWithCurlAndLp(benchmark::State &state)
 
 // Hands one "to_print" row of a new display to the dispatcher and waits until its job is
 // journaled as queued in CUPS.
-QCoro::Task<std::optional<QString>> printThroughJournal(PrintDispatcher &dispatcher,
+QCoro::Task<std::optional<QString>> printThroughJournal(TicketPipeline &dispatcher,
                                                         qint64 displayId)
 {
     PrintingRow row;
@@ -226,7 +226,7 @@ QCoro::Task<std::optional<QString>> printThroughJournal(PrintDispatcher &dispatc
     if (!dispatcher.requestAutomatic(displayId, row))
         co_return u"the dispatcher did not take the row"_s;
     while (true) {
-        const auto changed = co_await qCoro(&dispatcher, &PrintDispatcher::recordChanged, 30s);
+        const auto changed = co_await qCoro(&dispatcher, &TicketPipeline::recordChanged, 30s);
         if (!changed)
             co_return u"no journal change within 30 s"_s;
         const PrintRecord &record = *changed;
@@ -256,7 +256,7 @@ void ticketThroughJournal(benchmark::State &state)
         return;
     QTemporaryDir folder;
     CupsPrintingService printing;
-    PrintDispatcher dispatcher(site.backend, printing);
+    TicketPipeline dispatcher(site.backend, printing);
     dispatcher.open(folder.filePath(u"print_journal.sqlite"_s));
     qint64 displayId = 0;
     for (auto _ : state) {

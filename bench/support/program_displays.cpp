@@ -12,7 +12,7 @@ const PrinterEntry ProgramDisplays::printer{u"bench-printer"_s, u"Impresora de t
 ProgramDisplays::ProgramDisplays(const EndpointSettings &endpoints)
     : m_logger(LogRecordFormatter(false), std::vector<std::shared_ptr<LogOutput>>{m_logLines})
     , m_backend(std::make_unique<BackendApi>(*m_client, endpoints))
-    , m_dispatcher(std::make_unique<PrintDispatcher>(*m_backend, m_printing))
+    , m_pipeline(std::make_unique<TicketPipeline>(*m_backend, m_printing))
 {
     logger = &m_logger;
     m_client->setExtraCaCertificates(endpoints.extraCaCertificates);
@@ -23,7 +23,7 @@ ProgramDisplays::~ProgramDisplays()
 {
     m_pages.clear();
     m_pollers.clear();
-    m_dispatcher.reset();
+    m_pipeline.reset();
     m_backend.reset();
     m_client.reset();
     QCoreApplication::sendPostedEvents();
@@ -45,7 +45,7 @@ void ProgramDisplays::openPages(qint64 firstDisplayId, int count,
         m_pages.push_back(std::make_unique<DisplayPageState>(
             displayId, *poller,
             ScreenContext{m_appState, m_overlay, *m_backend, m_preferences, m_credentials,
-                          m_printing, m_navigation, *m_dispatcher}));
+                          m_printing, m_navigation, *m_pipeline}));
         // After the page's own connection: a list counts once its page has taken it in.
         QObject::connect(poller.get(), &PollerService::rowsChanged, [this] { countPublished(); });
         QObject::connect(poller.get(), &PollerService::pollAnswered, [this] { ++m_answered; });

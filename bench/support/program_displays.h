@@ -1,6 +1,6 @@
 #pragma once
 
-#include "journal/print_dispatcher.h"
+#include "tickets/ticket_pipeline.h"
 #include "logging/logger.h"
 #include "logging/memory_log_output.h"
 #include "net/backend_api.h"
@@ -53,7 +53,7 @@ public:
 
     [[nodiscard]] quelmora::BackendApi &backend() { return *m_backend; }
     [[nodiscard]] quelmora::LoadingOverlayState &overlay() { return m_overlay; }
-    [[nodiscard]] quelmora::PrintDispatcher &dispatcher() { return *m_dispatcher; }
+    [[nodiscard]] quelmora::TicketPipeline &pipeline() { return *m_pipeline; }
     [[nodiscard]] const quelmora::HttpClient &client() const { return *m_client; }
     [[nodiscard]] const quelmora::MemoryPrintingService &printing() const { return m_printing; }
     [[nodiscard]] const std::vector<std::unique_ptr<quelmora::DisplayPageState>> &pages() const
@@ -81,7 +81,7 @@ private:
     NoNavigation m_navigation;
     std::unique_ptr<quelmora::HttpClient> m_client = std::make_unique<quelmora::HttpClient>();
     std::unique_ptr<quelmora::BackendApi> m_backend;
-    std::unique_ptr<quelmora::PrintDispatcher> m_dispatcher;
+    std::unique_ptr<quelmora::TicketPipeline> m_pipeline;
     std::vector<std::unique_ptr<quelmora::PollerService>> m_pollers;
     std::vector<std::unique_ptr<quelmora::DisplayPageState>> m_pages;
     qint64 m_firstDisplayId = 0;

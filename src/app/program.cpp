@@ -17,7 +17,7 @@ Program::Program(const EndpointSettings &endpoints)
     : m_root(endpoints, m_preferences, m_credentials, m_printing)
 {
     // The journal is read before any screen can hand it a ticket.
-    m_root.dispatcher().open(AppRoot::journalPath());
+    m_root.pipeline().open(AppRoot::journalPath());
 }
 
 void Program::configureApplication()

@@ -491,11 +491,11 @@ private Q_SLOTS:
         PrintingRow printed;
         printed.id = 1001;
         printed.order = u"#1001"_s;
-        m_root->dispatcher().requestManual(1, printed, u"caja"_s);
+        m_root->pipeline().requestManual(1, printed, u"caja"_s);
         PrintingRow failing;
         failing.id = 1002;
         failing.order = orderText();
-        m_root->dispatcher().requestManual(1, failing);
+        m_root->pipeline().requestManual(1, failing);
 
         QQuickItem *rail = named(u"railDestination2"_s);
         QVERIFY(rail);

@@ -1,6 +1,6 @@
 #include "diagnostics/csv_row.h"
 #include "diagnostics/diagnostics_bundle.h"
-#include "journal/print_dispatcher.h"
+#include "tickets/ticket_pipeline.h"
 #include "journal/print_journal.h"
 #include "logging/file_log_output.h"
 #include "net/backend_api.h"
@@ -109,7 +109,7 @@ private:
     HttpClient m_http;
     BackendApi m_backend{m_http, EndpointSettings()};
     MemoryPrintingService m_printing;
-    std::unique_ptr<PrintDispatcher> m_dispatcher;
+    std::unique_ptr<TicketPipeline> m_pipeline;
     QString m_zip;
     QDateTime m_now = QDateTime::currentDateTime();
 
@@ -125,7 +125,7 @@ private:
             u"https://ana:"_s + password + u"@127.0.0.1:8443/api/v1?token="_s + password;
         endpoints.adminBase = u"https://127.0.0.1:8443/admin"_s;
         endpoints.updateManifestUrl = u"https://127.0.0.1:8443/latest.json"_s;
-        return {*m_dispatcher, const_cast<MemoryPrintingService &>(m_printing),
+        return {*m_pipeline, const_cast<MemoryPrintingService &>(m_printing),
                 endpoints,     u"1.2.3"_s,
                 logPath(),     SettingsPreferencesStore::location(),
                 m_now};
@@ -198,8 +198,8 @@ private Q_SLOTS:
                 record(103, u"#0900 antiguo"_s, PrintRecord::State::Printed, m_now.addDays(-8));
             QVERIFY(journal.insert(old));
         }
-        m_dispatcher = std::make_unique<PrintDispatcher>(m_backend, m_printing);
-        VERIFY_OK(m_dispatcher->open(journalPath));
+        m_pipeline = std::make_unique<TicketPipeline>(m_backend, m_printing);
+        VERIFY_OK(m_pipeline->open(journalPath));
 
         PrinterStatus stopped;
         stopped.state = PrinterStatus::State::Stopped;

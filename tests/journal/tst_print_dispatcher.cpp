@@ -1,4 +1,4 @@
-#include "journal/print_dispatcher.h"
+#include "tickets/ticket_pipeline.h"
 #include "journal/print_journal.h"
 #include "screen_fixture.h"
 #include "sized_pdf.h"
@@ -37,7 +37,7 @@ PrintingRow toPrint()
 // What a dispatcher finds in its journal when the program starts again after a stop at any
 // moment, and two runs sharing one journal file. The printing service is the in-memory one; the
 // journal is a real file.
-class TestPrintDispatcher : public QObject
+class TestTicketPipeline : public QObject
 {
     Q_OBJECT
 
@@ -50,11 +50,11 @@ private:
         return m_folder->filePath(u"print_journal.sqlite"_s);
     }
 
-    [[nodiscard]] std::unique_ptr<PrintDispatcher> startProgram()
+    [[nodiscard]] std::unique_ptr<TicketPipeline> startProgram()
     {
         auto dispatcher =
-            std::make_unique<PrintDispatcher>(*m_fixture->backend, m_fixture->printing);
-        PrintDispatcher::Timings timings;
+            std::make_unique<TicketPipeline>(*m_fixture->backend, m_fixture->printing);
+        TicketPipeline::Timings timings;
         timings.retryDelays = {30ms};
         timings.fastWatchInterval = 20ms;
         dispatcher->setTimings(timings);
@@ -91,7 +91,7 @@ private:
         QSqlDatabase::removeDatabase(connection);
     }
 
-    [[nodiscard]] std::optional<PrintRecord> recordIn(PrintDispatcher &dispatcher)
+    [[nodiscard]] std::optional<PrintRecord> recordIn(TicketPipeline &dispatcher)
     {
         const QList<PrintRecord> records = TestSupport::waitForTask(dispatcher.records());
         if (records.isEmpty())
@@ -226,5 +226,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPrintDispatcher)
+QTEST_GUILESS_MAIN(TestTicketPipeline)
 #include "tst_print_dispatcher.moc"

@@ -1,5 +1,5 @@
 #include "cups_test_queues.h"
-#include "journal/print_dispatcher.h"
+#include "tickets/ticket_pipeline.h"
 #include "printing/cups_printing_service.h"
 #include "printings_answer.h"
 #include "screen_fixture.h"
@@ -49,7 +49,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_journalPath;
     // One run of the program: its dispatcher, and the display's page and poller.
-    std::unique_ptr<PrintDispatcher> m_dispatcher;
+    std::unique_ptr<TicketPipeline> m_pipeline;
     std::unique_ptr<PollerService> m_poller;
     std::unique_ptr<DisplayPageState> m_page;
 
@@ -57,18 +57,18 @@ private:
 
     void startProgram()
     {
-        m_dispatcher = std::make_unique<PrintDispatcher>(*fixture().backend, *m_cups);
-        PrintDispatcher::Timings timings;
+        m_pipeline = std::make_unique<TicketPipeline>(*fixture().backend, *m_cups);
+        TicketPipeline::Timings timings;
         timings.retryDelays = {150ms};
         timings.fastWatchInterval = 50ms;
-        m_dispatcher->setTimings(timings);
-        m_dispatcher->open(m_journalPath);
+        m_pipeline->setTimings(timings);
+        m_pipeline->open(m_journalPath);
     }
 
     void restartProgram()
     {
         closePage();
-        m_dispatcher.reset();
+        m_pipeline.reset();
         startProgram();
     }
 
@@ -85,7 +85,7 @@ private:
         m_poller->setPollInterval(50ms);
         const ScreenContext context{
             fixture().appState,    fixture().overlay, *fixture().backend, fixture().preferences,
-            fixture().credentials, *m_cups,           fixture(),          *m_dispatcher};
+            fixture().credentials, *m_cups,           fixture(),          *m_pipeline};
         m_page = std::make_unique<DisplayPageState>(displayId, *m_poller, context);
         if (!queue.isEmpty())
             QTRY_VERIFY_WITH_TIMEOUT(m_page->selectedPrinter(), 20000);
@@ -107,7 +107,7 @@ private:
 
     [[nodiscard]] std::optional<PrintRecord> automaticRecord()
     {
-        for (const PrintRecord &record : TestSupport::waitForTask(m_dispatcher->records())) {
+        for (const PrintRecord &record : TestSupport::waitForTask(m_pipeline->records())) {
             if (record.kind == PrintRecord::Kind::Automatic && record.printingId == printingId)
                 return record;
         }
@@ -199,7 +199,7 @@ private Q_SLOTS:
     void cleanup()
     {
         closePage();
-        m_dispatcher.reset();
+        m_pipeline.reset();
         m_cups.reset();
         m_fixture.reset();
         // Queues back as the scheduler script made them, without leftover jobs.
@@ -301,8 +301,8 @@ private Q_SLOTS:
             damaged.write(QByteArray("not a journal\n").repeated(100));
             damaged.close();
             startProgram();
-            QVERIFY(!m_dispatcher->journalOpening().isOk());
-            QVERIFY(m_dispatcher->journalOpening().failure().message().contains(u"moved to"_s));
+            QVERIFY(!m_pipeline->journalOpening().isOk());
+            QVERIFY(m_pipeline->journalOpening().failure().message().contains(u"moved to"_s));
             QCOMPARE(fixture().logged(LogLevel::Error, u"Print journal: "_s).size(), 1);
             openPage(CupsTestQueues::a4);
             expectPrintedOnce(CupsTestQueues::a4);
@@ -311,8 +311,8 @@ private Q_SLOTS:
             QVERIFY(blocker.open(QIODevice::WriteOnly));
             blocker.close();
             startProgram();
-            QVERIFY(!m_dispatcher->journalOpening().isOk());
-            QVERIFY(m_dispatcher->journalOpening().failure().message().contains(u"memory"_s));
+            QVERIFY(!m_pipeline->journalOpening().isOk());
+            QVERIFY(m_pipeline->journalOpening().failure().message().contains(u"memory"_s));
             openPage(CupsTestQueues::a4);
             expectPrintedOnce(CupsTestQueues::a4);
         } else {
@@ -346,11 +346,11 @@ private Q_SLOTS:
         expectPrintedOnce(CupsTestQueues::a4);
         closePage();
         restartProgram();
-        m_dispatcher->setDisplayPrinter(displayId, CupsTestQueues::letter);
+        m_pipeline->setDisplayPrinter(displayId, CupsTestQueues::letter);
 
         const ScreenContext context{
             fixture().appState,    fixture().overlay, *fixture().backend, fixture().preferences,
-            fixture().credentials, *m_cups,           fixture(),          *m_dispatcher};
+            fixture().credentials, *m_cups,           fixture(),          *m_pipeline};
         HistoryPageState history(context);
         QTRY_VERIFY(history.loaded());
         HistoryListModel &rows = *history.records();

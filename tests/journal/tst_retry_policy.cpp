@@ -1,4 +1,4 @@
-#include "journal/retry_policy.h"
+#include "tickets/retry_policy.h"
 
 #include <QTest>
 

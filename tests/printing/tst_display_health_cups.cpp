@@ -1,5 +1,5 @@
 #include "cups_test_queues.h"
-#include "journal/print_dispatcher.h"
+#include "tickets/ticket_pipeline.h"
 #include "printing/cups_printing_service.h"
 #include "printings_answer.h"
 #include "screen_fixture.h"
@@ -41,7 +41,7 @@ private:
     std::unique_ptr<ScreenFixture> m_fixture;
     std::unique_ptr<CupsPrintingService> m_cups;
     std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<PrintDispatcher> m_dispatcher;
+    std::unique_ptr<TicketPipeline> m_pipeline;
     std::unique_ptr<PollerService> m_poller;
     std::unique_ptr<DisplayPageState> m_page;
     std::unique_ptr<QSignalSpy> m_answered;
@@ -66,7 +66,7 @@ private:
         m_answered = std::make_unique<QSignalSpy>(m_poller.get(), &PollerService::pollAnswered);
         const ScreenContext context{
             fixture().appState,    fixture().overlay, *fixture().backend, fixture().preferences,
-            fixture().credentials, *m_cups,           fixture(),          *m_dispatcher};
+            fixture().credentials, *m_cups,           fixture(),          *m_pipeline};
         m_page = std::make_unique<DisplayPageState>(displayId, *m_poller, context);
         QTRY_VERIFY_WITH_TIMEOUT(m_page->selectedPrinter(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!m_answered->isEmpty(), 20000);
@@ -99,11 +99,11 @@ private Q_SLOTS:
         QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
         m_cups = std::make_unique<CupsPrintingService>();
         m_folder = std::make_unique<QTemporaryDir>();
-        m_dispatcher = std::make_unique<PrintDispatcher>(*fixture().backend, *m_cups);
-        PrintDispatcher::Timings timings;
+        m_pipeline = std::make_unique<TicketPipeline>(*fixture().backend, *m_cups);
+        TicketPipeline::Timings timings;
         timings.fastWatchInterval = 50ms;
-        m_dispatcher->setTimings(timings);
-        m_dispatcher->open(m_folder->filePath(u"print_journal.sqlite"_s));
+        m_pipeline->setTimings(timings);
+        m_pipeline->open(m_folder->filePath(u"print_journal.sqlite"_s));
         fixture().server->setRoute(
             printingsPath, ScriptedResponse::json(printingsAnswer(printingId, u"printed"_s)));
         fixture().server->setRoute(
@@ -118,7 +118,7 @@ private Q_SLOTS:
             m_poller->dispose();
         m_answered.reset();
         m_poller.reset();
-        m_dispatcher.reset();
+        m_pipeline.reset();
         m_cups.reset();
         m_fixture.reset();
         CupsTestQueues::runTool(u"cancel"_s, {u"-a"_s, CupsTestQueues::a4});

@@ -1,7 +1,7 @@
 // Tickets on roll and sheet paper on a real scheduler: the job a ticket is printed with, measured
 // on what came out (the page's size, the drawn size of a word), never on the options sent.
 #include "cups_test_queues.h"
-#include "journal/print_dispatcher.h"
+#include "tickets/ticket_pipeline.h"
 #include "printing/cups_printing_service.h"
 #include "printing/pdf_page_size.h"
 #include "sized_pdf.h"
@@ -110,7 +110,7 @@ private Q_SLOTS:
         // The job as the print dispatcher makes it for a downloaded ticket.
         const std::optional<QSizeF> pageSize = PdfPageSize::ofFirstPage(document);
         QCOMPARE(pageSize.has_value(), readable);
-        DirectPrintJob job = PrintDispatcher::ticketJob(queue, document, pageSize);
+        DirectPrintJob job = TicketPipeline::ticketJob(queue, document, pageSize);
         job.copies = copies;
         CupsPrintingService service;
         const auto printed = waitForTask(service.directPrint(std::move(job)));

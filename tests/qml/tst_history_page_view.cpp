@@ -1,5 +1,5 @@
 #include "drawn_texts.h"
-#include "journal/print_dispatcher.h"
+#include "tickets/ticket_pipeline.h"
 #include "journal/print_journal.h"
 #include "problem_text.h"
 #include "screen_fixture.h"
@@ -93,7 +93,7 @@ class TestHistoryPageView : public QObject
 private:
     std::unique_ptr<ScreenFixture> m_fixture;
     std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<PrintDispatcher> m_dispatcher;
+    std::unique_ptr<TicketPipeline> m_pipeline;
     std::unique_ptr<HomePageState> m_home;
     ViewHarness m_harness;
 
@@ -151,11 +151,11 @@ private Q_SLOTS:
                     QVERIFY(opened.journal->storeTicket(record.id, ticketPdf));
             }
         }
-        m_dispatcher = std::make_unique<PrintDispatcher>(*fixture().backend, fixture().printing);
-        m_dispatcher->open(path);
+        m_pipeline = std::make_unique<TicketPipeline>(*fixture().backend, fixture().printing);
+        m_pipeline->open(path);
         const ScreenContext context{
             fixture().appState,    fixture().overlay,  *fixture().backend, fixture().preferences,
-            fixture().credentials, fixture().printing, fixture(),          *m_dispatcher};
+            fixture().credentials, fixture().printing, fixture(),          *m_pipeline};
         m_home = std::make_unique<HomePageState>(context, fixedVersion);
         QVERIFY2(m_harness.show(u"pages/HomePage.qml"_s,
                                 {{u"pageState"_s, QVariant::fromValue(m_home.get())}},
@@ -167,7 +167,7 @@ private Q_SLOTS:
     {
         m_harness.reset();
         m_home.reset();
-        m_dispatcher.reset();
+        m_pipeline.reset();
         m_fixture.reset();
     }
 
@@ -215,8 +215,8 @@ private Q_SLOTS:
         PrintingRow arriving;
         arriving.id = 1043;
         arriving.order = u"#1043 Para llevar"_s;
-        m_dispatcher->setDisplayPrinter(2, u"cocina"_s);
-        m_dispatcher->requestAutomatic(2, arriving);
+        m_pipeline->setDisplayPrinter(2, u"cocina"_s);
+        m_pipeline->requestAutomatic(2, arriving);
         QTRY_COMPARE(shownRows().value(0).value(2), u"#1043 Para llevar"_s);
         QTRY_COMPARE(shownRows().value(0).value(4), u"En cola"_s);
 
@@ -240,7 +240,7 @@ private Q_SLOTS:
     void reprintButtonPrintsOnTheRowsPrinter()
     {
         openHistory();
-        m_dispatcher->setDisplayPrinter(1, u"cocina"_s);
+        m_pipeline->setDisplayPrinter(1, u"cocina"_s);
         QQuickItem *target = nullptr;
         QTRY_VERIFY([&] {
             for (QQuickItem *row : m_harness.allNamed(u"historyRow"_s)) {

@@ -1,4 +1,4 @@
-#include "journal/print_dispatcher.h"
+#include "tickets/ticket_pipeline.h"
 #include "printings_answer.h"
 #include "screen_fixture.h"
 #include "services/poller_service.h"
@@ -48,7 +48,7 @@ class TestDisplayHealthState : public QObject
 private:
     std::unique_ptr<ScreenFixture> m_fixture;
     std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<PrintDispatcher> m_dispatcher;
+    std::unique_ptr<TicketPipeline> m_pipeline;
     std::unique_ptr<PollerService> m_poller;
     std::unique_ptr<DisplayPageState> m_page;
 
@@ -60,11 +60,11 @@ private:
         fixture().server->setRoute(printingsPath, response);
     }
 
-    void startDispatcher(const PrintDispatcher::Timings &timings = {})
+    void startDispatcher(const TicketPipeline::Timings &timings = {})
     {
-        m_dispatcher = std::make_unique<PrintDispatcher>(*fixture().backend, fixture().printing);
-        m_dispatcher->setTimings(timings);
-        m_dispatcher->open(m_folder->filePath(u"print_journal.sqlite"_s));
+        m_pipeline = std::make_unique<TicketPipeline>(*fixture().backend, fixture().printing);
+        m_pipeline->setTimings(timings);
+        m_pipeline->open(m_folder->filePath(u"print_journal.sqlite"_s));
     }
 
     // The display's page over a fast poller, with the printer chosen (or none).
@@ -80,7 +80,7 @@ private:
         m_poller->setPollInterval(500ms);
         const ScreenContext context{
             fixture().appState,    fixture().overlay,  *fixture().backend, fixture().preferences,
-            fixture().credentials, fixture().printing, fixture(),          *m_dispatcher};
+            fixture().credentials, fixture().printing, fixture(),          *m_pipeline};
         m_page = std::make_unique<DisplayPageState>(displayId, *m_poller, context);
         if (withPrinter)
             QTRY_VERIFY(m_page->selectedPrinter());
@@ -113,7 +113,7 @@ private Q_SLOTS:
     void cleanup()
     {
         closePage();
-        m_dispatcher.reset();
+        m_pipeline.reset();
         m_fixture.reset();
         m_folder.reset();
     }
@@ -277,10 +277,10 @@ private Q_SLOTS:
     // failure of the last day, and a failure older than the window no longer counts.
     void journalCounts()
     {
-        PrintDispatcher::Timings timings;
+        TicketPipeline::Timings timings;
         timings.retryDelays = {80ms};
         timings.giveUpAfter = 1500ms;
-        m_dispatcher.reset();
+        m_pipeline.reset();
         startDispatcher(timings);
         fixture().printing.setOutcome(PrintFailure(u"The printer is not responding"_s));
         fixture().server->setRoute(
@@ -303,7 +303,7 @@ private Q_SLOTS:
 
         // Another run of the program on the same journal.
         closePage();
-        m_dispatcher.reset();
+        m_pipeline.reset();
         startDispatcher(timings);
         serve(ScriptedResponse::json(printingsAnswer(printingId, u"printed"_s)));
         openPage();
@@ -325,13 +325,13 @@ private Q_SLOTS:
             ScriptedResponse::withBody("%PDF-1.4 t\n%%EOF\n", "application/pdf"));
         serve(ScriptedResponse::json(printingsAnswer(printingId, u"printed"_s)));
         openPage();
-        QSignalSpy records(m_dispatcher.get(), &PrintDispatcher::recordChanged);
-        m_dispatcher->setDisplayPrinter(8, printer.url);
+        QSignalSpy records(m_pipeline.get(), &TicketPipeline::recordChanged);
+        m_pipeline->setDisplayPrinter(8, printer.url);
         PrintingRow row;
         row.id = 99;
         row.order = u"#99"_s;
         row.status = u"to_print"_s;
-        m_dispatcher->requestAutomatic(8, row);
+        m_pipeline->requestAutomatic(8, row);
         QTRY_VERIFY(records.size() >= 3);
         QCOMPARE(health().pendingCount(), 0);
         QVERIFY(!health().text().contains(u"impresiones"_s));

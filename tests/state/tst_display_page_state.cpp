@@ -1,4 +1,4 @@
-#include "journal/print_dispatcher.h"
+#include "tickets/ticket_pipeline.h"
 #include "net/http_client.h"
 #include "net/request_queue.h"
 #include "printings_answer.h"
@@ -442,7 +442,7 @@ private Q_SLOTS:
 
         // The journal keeps what each ticket asked for, newest first.
         QList<PrintRecord> records;
-        QTRY_VERIFY((records = TestSupport::waitForTask(fixture().dispatcher().records())).size() ==
+        QTRY_VERIFY((records = TestSupport::waitForTask(fixture().pipeline().records())).size() ==
                         2 &&
                     records.at(0).state == PrintRecord::State::Printed);
         QCOMPARE(records.at(0).printingId, 21);

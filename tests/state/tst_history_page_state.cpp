@@ -1,4 +1,4 @@
-#include "journal/print_dispatcher.h"
+#include "tickets/ticket_pipeline.h"
 #include "journal/print_journal.h"
 #include "problem_text.h"
 #include "screen_fixture.h"
@@ -73,7 +73,7 @@ class TestHistoryPageState : public QObject
 private:
     std::unique_ptr<ScreenFixture> m_fixture;
     std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<PrintDispatcher> m_dispatcher;
+    std::unique_ptr<TicketPipeline> m_pipeline;
     std::unique_ptr<HistoryPageState> m_page;
 
     ScreenFixture &fixture() { return *m_fixture; }
@@ -123,19 +123,19 @@ private:
 
     void startProgram()
     {
-        m_dispatcher = std::make_unique<PrintDispatcher>(*fixture().backend, fixture().printing);
-        PrintDispatcher::Timings timings;
+        m_pipeline = std::make_unique<TicketPipeline>(*fixture().backend, fixture().printing);
+        TicketPipeline::Timings timings;
         timings.retryDelays = {30ms};
         timings.fastWatchInterval = 20ms;
-        m_dispatcher->setTimings(timings);
-        m_dispatcher->open(journalPath());
+        m_pipeline->setTimings(timings);
+        m_pipeline->open(journalPath());
     }
 
     HistoryPageState &openPage()
     {
         const ScreenContext context{
             fixture().appState,    fixture().overlay,  *fixture().backend, fixture().preferences,
-            fixture().credentials, fixture().printing, fixture(),          *m_dispatcher};
+            fixture().credentials, fixture().printing, fixture(),          *m_pipeline};
         m_page = std::make_unique<HistoryPageState>(context);
         [&] { QTRY_VERIFY(m_page->loaded()); }();
         return *m_page;
@@ -154,7 +154,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_page.reset();
-        m_dispatcher.reset();
+        m_pipeline.reset();
         m_fixture.reset();
         m_folder.reset();
     }
@@ -252,8 +252,8 @@ private Q_SLOTS:
         PrintingRow printed;
         printed.id = 20;
         printed.order = u"#20"_s;
-        m_dispatcher->setDisplayPrinter(1, u"caja"_s);
-        m_dispatcher->requestManual(1, printed);
+        m_pipeline->setDisplayPrinter(1, u"caja"_s);
+        m_pipeline->requestManual(1, printed);
         QTRY_COMPARE(shownOrders(model), QStringList({u"#20"_s, u"#1"_s}));
         QTRY_COMPARE(shownStatusOf(model, u"#20"_s), u"Manual"_s);
 
@@ -262,7 +262,7 @@ private Q_SLOTS:
         PrintingRow failing;
         failing.id = 21;
         failing.order = u"#21"_s;
-        m_dispatcher->requestManual(1, failing);
+        m_pipeline->requestManual(1, failing);
         QTRY_COMPARE(shownOrders(model), QStringList({u"#21"_s}));
         QCOMPARE(shownStatusOf(model, u"#21"_s), u"Fallido"_s);
 
@@ -319,8 +319,8 @@ private Q_SLOTS:
             record(u"#30"_s, kept ? PrintRecord::State::Failed : PrintRecord::State::Printed);
         const qint64 id = journal({row}, kept ? ticketPdf : QByteArray()).value(0);
         startProgram();
-        m_dispatcher->setDisplayPrinter(1, u"cocina"_s);
-        m_dispatcher->setDisplayCopies(1, 3);
+        m_pipeline->setDisplayPrinter(1, u"cocina"_s);
+        m_pipeline->setDisplayCopies(1, 3);
         HistoryPageState &page = openPage();
 
         page.reprint(id);

@@ -222,7 +222,7 @@ private Q_SLOTS:
         PrintingRow row;
         row.id = 8;
         row.order = u"#8"_s;
-        fixture().dispatcher().requestManual(1, row);
+        fixture().pipeline().requestManual(1, row);
         QTRY_COMPARE(fixture().requestCount("/admin/printings/8/print.pdf"), 1);
         m_home->selectDestination(HomePageState::HistoryDestination);
         HistoryPageState *second = m_home->historyPage();

@@ -37,12 +37,12 @@ ScreenContext ScreenFixture::context(PrintingService &printingService)
             credentials, printingService, *this,    dispatcher(&printingService)};
 }
 
-PrintDispatcher &ScreenFixture::dispatcher(PrintingService *printingService)
+TicketPipeline &ScreenFixture::dispatcher(PrintingService *printingService)
 {
     PrintingService *service = printingService ? printingService : &printing;
-    std::unique_ptr<PrintDispatcher> &made = m_dispatchers[service];
+    std::unique_ptr<TicketPipeline> &made = m_dispatchers[service];
     if (!made) {
-        made = std::make_unique<PrintDispatcher>(*backend, *service);
+        made = std::make_unique<TicketPipeline>(*backend, *service);
         made->setTimings(dispatcherTimings);
         made->open(QString());
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "journal/print_dispatcher.h"
+#include "tickets/ticket_pipeline.h"
 #include "logging/log_level.h"
 #include "logging/logger.h"
 #include "logging/memory_log_output.h"
@@ -33,7 +33,7 @@ public:
     [[nodiscard]] quelmora::ScreenContext context(quelmora::PrintingService &printingService);
     // The print dispatcher of the contexts over a printing service: one per service, with its
     // journal in memory, made when first asked for.
-    [[nodiscard]] quelmora::PrintDispatcher &
+    [[nodiscard]] quelmora::TicketPipeline &
     dispatcher(quelmora::PrintingService *printingService = nullptr);
 
     // Every log line written since the fixture was made (or last cleared), by line.
@@ -58,10 +58,10 @@ public:
     quelmora::MemoryCredentialStore credentials;
     quelmora::MemoryPrintingService printing;
     // Timings given to every dispatcher made from now on.
-    quelmora::PrintDispatcher::Timings dispatcherTimings;
+    quelmora::TicketPipeline::Timings dispatcherTimings;
     int loginPagesShown = 0;
     int homePagesShown = 0;
 
 private:
-    std::map<quelmora::PrintingService *, std::unique_ptr<quelmora::PrintDispatcher>> m_dispatchers;
+    std::map<quelmora::PrintingService *, std::unique_ptr<quelmora::TicketPipeline>> m_dispatchers;
 };

@@ -2,7 +2,7 @@
 
 #include "diagnostics/journal_csv.h"
 #include "diagnostics/secret_names.h"
-#include "journal/print_dispatcher.h"
+#include "tickets/ticket_pipeline.h"
 #include "logging/file_log_output.h"
 #include "printing/printing_service.h"
 
@@ -142,7 +142,7 @@ QCoro::Task<QList<DiagnosticsBundle::Entry>> DiagnosticsBundle::collect(Diagnost
     auto printers = printersReport(sources.printing);
     const QByteArray printersText = co_await std::move(printers);
     entries.append({u"impresoras.txt"_s, printersText});
-    auto reading = sources.dispatcher.records();
+    auto reading = sources.pipeline.records();
     const QList<PrintRecord> records = co_await std::move(reading);
     const QDateTime since = sources.now.addDays(-journalDays);
     entries.append({u"historial-%1-dias.csv"_s.arg(journalDays), journalCsv(records, since)});

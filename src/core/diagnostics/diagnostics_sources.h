@@ -7,14 +7,14 @@
 
 namespace quelmora {
 
-class PrintDispatcher;
+class TicketPipeline;
 class PrintingService;
 
-// Where a diagnostics bundle takes its contents from. The dispatcher and the printing service
+// Where a diagnostics bundle takes its contents from. The pipeline and the printing service
 // must outlive the bundle's writing.
 struct DiagnosticsSources
 {
-    PrintDispatcher &dispatcher;
+    TicketPipeline &pipeline;
     PrintingService &printing;
     EndpointSettings endpoints;
     QString version;

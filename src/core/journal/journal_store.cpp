@@ -82,12 +82,6 @@ JournalStore::Contents JournalStore::purgeAndRead(const QDateTime &limit)
         .result();
 }
 
-std::optional<QByteArray> JournalStore::ticketNow(qint64 recordId)
-{
-    return onJournal([recordId](PrintJournal &journal) { return journal.ticket(recordId); })
-        .result();
-}
-
 QCoro::Task<qint64> JournalStore::insert(const PrintRecord &given)
 {
     QPointer<JournalStore> self(this);
@@ -141,21 +135,22 @@ QCoro::Task<bool> JournalStore::save(const PrintRecord &given)
     co_return true;
 }
 
-QCoro::Task<bool> JournalStore::storeTicket(const PrintRecord &given, QByteArray pdf)
+QCoro::Task<bool> JournalStore::keepTicket(const PrintRecord &given, QByteArray pdf)
 {
     QPointer<JournalStore> self(this);
-    const PrintRecord record = given;
-    const qint64 id = record.id;
-    auto storing =
-        onJournal([id, pdf](PrintJournal &journal) { return journal.storeTicket(id, pdf); });
-    const Result<void, Problem> stored = co_await storing;
+    PrintRecord record = given;
+    record.updatedAt = QDateTime::currentDateTimeUtc();
+    auto keeping =
+        onJournal([record, pdf](PrintJournal &journal) { return journal.keepTicket(record, pdf); });
+    const Result<void, Problem> kept = co_await keeping;
     if (!self)
         co_return false;
-    if (!stored) {
+    if (!kept) {
         logger->error(u"Print journal: cannot keep the bytes of "_s + ticketName(record) + u": "_s +
-                      stored.failure().message());
+                      kept.failure().message());
         co_return false;
     }
+    Q_EMIT recordChanged(record);
     co_return true;
 }
 
@@ -174,6 +169,15 @@ void JournalStore::dropTicket(qint64 recordId)
 QCoro::Task<QList<PrintRecord>> JournalStore::records()
 {
     auto reading = onJournal([](PrintJournal &journal) { return journal.allRecords(); });
+    co_return co_await reading;
+}
+
+QCoro::Task<QList<PrintRecord>> JournalStore::displayRecords(qint64 displayId,
+                                                             QDateTime failedSince)
+{
+    auto reading = onJournal([displayId, failedSince](PrintJournal &journal) {
+        return journal.displayRecords(displayId, failedSince);
+    });
     co_return co_await reading;
 }
 

@@ -19,7 +19,8 @@ class PrintJournal;
 // The print journal behind awaitable calls: the file is read and written on a thread of its
 // own, one call after another in the order they were made, so that waiting for the disk never
 // holds the user interface. Writes that fail are logged here; every record written is told by
-// recordChanged(). Every call but open() needs the journal opened first.
+// recordChanged(). Every call but open() needs the journal opened first. Only the ticket
+// pipeline writes.
 class JournalStore : public QObject
 {
     Q_OBJECT
@@ -45,24 +46,28 @@ public:
     [[nodiscard]] Result<void, Problem> open(const QString &path);
     [[nodiscard]] bool isOpen() const { return m_journal != nullptr; }
 
-    // Start-up reads, waited for: nothing can be decided before them, and they are quick.
-    // Removes the settled records older than limit, then reads what is left to take up.
+    // The start-up read, waited for: no printing can be taken on before it, and it reads
+    // records only, never their tickets. Removes the settled records older than limit, then
+    // reads what is left to take up.
     [[nodiscard]] Contents purgeAndRead(const QDateTime &limit);
-    [[nodiscard]] std::optional<QByteArray> ticketNow(qint64 recordId);
 
     // Adds the record (its update time set now); yields its id, 0 when it could not be
     // written, or alreadyJournaled. The record is copied before the first wait.
     [[nodiscard]] QCoro::Task<qint64> insert(const PrintRecord &record);
     // Writes the record (its update time set now); yields whether it is on the disk.
     QCoro::Task<bool> save(const PrintRecord &record);
-    // Keeps the bytes of record's ticket until it has printed; yields whether they are kept.
-    [[nodiscard]] QCoro::Task<bool> storeTicket(const PrintRecord &record, QByteArray pdf);
+    // Keeps the bytes of record's ticket until it has printed and writes the record, in one
+    // commit; yields whether both are on the disk.
+    [[nodiscard]] QCoro::Task<bool> keepTicket(const PrintRecord &record, QByteArray pdf);
     [[nodiscard]] QCoro::Task<std::optional<QByteArray>> ticket(qint64 recordId);
     // Drops the kept bytes after every call made before, so that a crash in between still
     // finds the state that was written first.
     void dropTicket(qint64 recordId);
     // Every record, newest first.
     [[nodiscard]] QCoro::Task<QList<PrintRecord>> records();
+    // A display's records that wait with their ticket, and those given up since failedSince.
+    [[nodiscard]] QCoro::Task<QList<PrintRecord>> displayRecords(qint64 displayId,
+                                                                 QDateTime failedSince);
 
 Q_SIGNALS:
     // A record was written to the journal.

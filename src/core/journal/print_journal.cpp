@@ -1,5 +1,7 @@
 #include "journal/print_journal.h"
 
+#include "journal/record_transitions.h"
+
 #include <QAtomicInt>
 #include <QDir>
 #include <QFile>
@@ -21,8 +23,31 @@ const QString recordColumns =
     u"id, kind, display_id, printing_id, order_text, printer_url, state, job_id, attempts, "
     "last_error, created_at, updated_at, next_attempt_at, copies"_s;
 
-// States in which a record has nothing left to do and may be purged.
-const QString settledStates = u"'printed', 'failed', 'cancelled', 'download_failed'"_s;
+// The stored names of states, as an SQL list; the names are the journal's own constants.
+QString sqlList(const QStringList &names)
+{
+    return u"'"_s + names.join(u"', '"_s) + u"'"_s;
+}
+
+// States in which a record has nothing left to do and may be purged. Made on first use: the
+// names live in another file's static data.
+QString settledStates()
+{
+    static const QString names = sqlList(settledStateNames());
+    return names;
+}
+
+QString waitingStates()
+{
+    static const QString names = sqlList(waitingStateNames());
+    return names;
+}
+
+QString failedStates()
+{
+    static const QString names = sqlList(failedStateNames());
+    return names;
+}
 
 QString kindName(PrintRecord::Kind kind)
 {
@@ -180,6 +205,8 @@ bool PrintJournal::prepareSchema()
         u"CREATE UNIQUE INDEX IF NOT EXISTS automatic_once ON prints (display_id, printing_id) "
         "WHERE kind = 'automatic'"_s,
         u"CREATE INDEX IF NOT EXISTS by_update ON prints (updated_at)"_s,
+        // A display's page counts its own waiting and failed tickets.
+        u"CREATE INDEX IF NOT EXISTS by_display_state ON prints (display_id, state)"_s,
         u"CREATE TABLE IF NOT EXISTS tickets (record_id INTEGER PRIMARY KEY "
         "REFERENCES prints (id) ON DELETE CASCADE, pdf BLOB NOT NULL)"_s,
         u"PRAGMA foreign_keys = ON"_s,
@@ -281,6 +308,28 @@ Result<void, Problem> PrintJournal::dropTicket(qint64 recordId)
     return write(u"DELETE FROM tickets WHERE record_id = ?"_s, {recordId});
 }
 
+Result<void, Problem> PrintJournal::keepTicket(const PrintRecord &record, const QByteArray &pdf)
+{
+    // One commit, so that the bytes and the state that says they are kept reach the disk
+    // together.
+    QSqlDatabase database = QSqlDatabase::database(m_connectionName, false);
+    if (!database.transaction())
+        return Problem(database.lastError().text());
+    auto kept = storeTicket(record.id, pdf);
+    if (kept)
+        kept = update(record);
+    if (!kept) {
+        database.rollback();
+        return kept;
+    }
+    if (!database.commit()) {
+        const QString why = database.lastError().text();
+        database.rollback();
+        return Problem(why);
+    }
+    return {};
+}
+
 std::optional<QByteArray> PrintJournal::ticket(qint64 recordId) const
 {
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
@@ -332,7 +381,15 @@ QList<PrintRecord> PrintJournal::automaticRecords() const
 
 QList<PrintRecord> PrintJournal::unsettledRecords() const
 {
-    return select(u"WHERE state NOT IN ("_s + settledStates + u") ORDER BY id"_s, {});
+    return select(u"WHERE state NOT IN ("_s + settledStates() + u") ORDER BY id"_s, {});
+}
+
+QList<PrintRecord> PrintJournal::displayRecords(qint64 displayId,
+                                                const QDateTime &failedSince) const
+{
+    return select(u"WHERE display_id = ? AND (state IN ("_s + waitingStates() +
+                      u") OR (state IN ("_s + failedStates() + u") AND updated_at >= ?))"_s,
+                  {displayId, failedSince.toMSecsSinceEpoch()});
 }
 
 QList<PrintRecord> PrintJournal::allRecords() const
@@ -343,7 +400,7 @@ QList<PrintRecord> PrintJournal::allRecords() const
 int PrintJournal::purgeOlderThan(const QDateTime &limit)
 {
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    query.prepare(u"DELETE FROM prints WHERE updated_at < ? AND state IN ("_s + settledStates +
+    query.prepare(u"DELETE FROM prints WHERE updated_at < ? AND state IN ("_s + settledStates() +
                   u")"_s);
     query.addBindValue(limit.toMSecsSinceEpoch());
     if (!query.exec()) {

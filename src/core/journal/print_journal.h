@@ -51,6 +51,9 @@ public:
     [[nodiscard]] Result<void, Problem> update(const PrintRecord &record);
     [[nodiscard]] Result<void, Problem> storeTicket(qint64 recordId, const QByteArray &pdf);
     [[nodiscard]] Result<void, Problem> dropTicket(qint64 recordId);
+    // Stores the ticket's bytes and writes the record in one commit.
+    [[nodiscard]] Result<void, Problem> keepTicket(const PrintRecord &record,
+                                                   const QByteArray &pdf);
     [[nodiscard]] std::optional<QByteArray> ticket(qint64 recordId) const;
 
     [[nodiscard]] std::optional<PrintRecord> record(qint64 recordId) const;
@@ -60,6 +63,9 @@ public:
     [[nodiscard]] QList<PrintRecord> automaticRecords() const;
     // The records that still have work to do.
     [[nodiscard]] QList<PrintRecord> unsettledRecords() const;
+    // A display's records that wait with their ticket, and those given up since failedSince.
+    [[nodiscard]] QList<PrintRecord> displayRecords(qint64 displayId,
+                                                    const QDateTime &failedSince) const;
     // Every record, newest first.
     [[nodiscard]] QList<PrintRecord> allRecords() const;
 

@@ -8,7 +8,8 @@
 namespace quelmora {
 
 // One ticket the program took on to print: automatically for a display (at most one record per
-// display and printing, ever) or by an operator's press (a record per press).
+// display and printing, ever) or by an operator's press (a record per press). Its state moves
+// only as the table of record_transitions.h allows.
 struct PrintRecord
 {
     enum class Kind { Automatic, Manual };
@@ -45,14 +46,6 @@ struct PrintRecord
     QDateTime updatedAt;
     // When a Retrying record is tried again.
     QDateTime nextAttemptAt;
-
-    // Whether nothing is left to do for the record on its own: it ended, or (an automatic
-    // download that failed) it waits for its printing to be listed again.
-    [[nodiscard]] bool isSettled() const
-    {
-        return state == State::Printed || state == State::Failed || state == State::Cancelled ||
-               state == State::DownloadFailed;
-    }
 
     [[nodiscard]] static QString stateName(State state);
     [[nodiscard]] static std::optional<State> stateFromName(const QString &name);

@@ -13,7 +13,7 @@ AppRoot::AppRoot(const EndpointSettings &endpoints, PreferencesStore &preference
     , m_preferences(preferences)
     , m_credentials(credentials)
     , m_printing(printing)
-    , m_dispatcher(m_backend, m_printing)
+    , m_pipeline(m_backend, m_printing)
 {
     m_httpClient.setExtraCaCertificates(endpoints.extraCaCertificates);
     m_screen = new LoginPageState(screenContext(), this);
@@ -57,7 +57,7 @@ void AppRoot::configLoading()
 {
     m_loadingOverlay.setStyle(LoadingOverlayState::Style::Light);
     m_loadingOverlay.setIndicator(LoadingOverlayState::Indicator::Ring);
-    if (!m_dispatcher.journalOpening())
+    if (!m_pipeline.journalOpening())
         m_loadingOverlay.showErrorToast(
             u"Problema con el historial de impresiones; se sigue imprimiendo"_s);
 }
@@ -71,7 +71,7 @@ QString AppRoot::journalPath()
 ScreenContext AppRoot::screenContext()
 {
     return {m_appState,    m_loadingOverlay, m_backend, m_preferences,
-            m_credentials, m_printing,       *this,     m_dispatcher};
+            m_credentials, m_printing,       *this,     m_pipeline};
 }
 
 void AppRoot::replaceScreen(ScreenState *next)

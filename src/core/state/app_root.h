@@ -1,6 +1,6 @@
 #pragma once
 
-#include "journal/print_dispatcher.h"
+#include "tickets/ticket_pipeline.h"
 #include "net/backend_api.h"
 #include "net/endpoint_settings.h"
 #include "net/http_client.h"
@@ -51,7 +51,7 @@ public:
     [[nodiscard]] LoadingOverlayState *loadingOverlay() { return &m_loadingOverlay; }
     [[nodiscard]] BackendApi &backend() { return m_backend; }
     [[nodiscard]] HttpClient &httpClient() { return m_httpClient; }
-    [[nodiscard]] PrintDispatcher &dispatcher() { return m_dispatcher; }
+    [[nodiscard]] TicketPipeline &pipeline() { return m_pipeline; }
     // Every display's health, for the system tray.
     [[nodiscard]] ProgramHealthState &health() { return *m_health; }
     [[nodiscard]] static QString applicationTitle();
@@ -85,7 +85,7 @@ private:
     CredentialStore &m_credentials;
     PrintingService &m_printing;
     // After the backend and the printing service, which it uses until it goes.
-    PrintDispatcher m_dispatcher;
+    TicketPipeline m_pipeline;
     QPointer<ScreenState> m_screen;
     // Made after the first screen; it follows the screens from then on.
     std::unique_ptr<ProgramHealthState> m_health;

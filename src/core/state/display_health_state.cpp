@@ -1,7 +1,8 @@
 #include "state/display_health_state.h"
 
-#include "journal/print_dispatcher.h"
+#include "journal/record_transitions.h"
 #include "printing/printing_service.h"
+#include "tickets/ticket_pipeline.h"
 
 #include <QPointer>
 
@@ -39,21 +40,14 @@ bool hasReason(const PrinterStatus &status, std::initializer_list<QStringView> b
     });
 }
 
-bool waitsWithTicket(PrintRecord::State state)
-{
-    using State = PrintRecord::State;
-    return state == State::Pending || state == State::Retrying || state == State::Submitting ||
-           state == State::Sending || state == State::Queued;
-}
-
 } // namespace
 
-DisplayHealthState::DisplayHealthState(qint64 displayId, PrintDispatcher &dispatcher,
+DisplayHealthState::DisplayHealthState(qint64 displayId, TicketPipeline &pipeline,
                                        PrintingService &printing,
                                        std::chrono::milliseconds pollInterval, QObject *parent)
     : QObject(parent)
     , m_displayId(displayId)
-    , m_dispatcher(dispatcher)
+    , m_pipeline(pipeline)
     , m_printing(printing)
     , m_pollInterval(pollInterval)
     , m_startedAt(QDateTime::currentDateTime())
@@ -66,7 +60,7 @@ DisplayHealthState::DisplayHealthState(qint64 displayId, PrintDispatcher &dispat
         Q_EMIT changed();
     });
     armOfflineDeadline();
-    connect(&m_dispatcher, &PrintDispatcher::recordChanged, this,
+    connect(&m_pipeline, &TicketPipeline::recordChanged, this,
             &DisplayHealthState::onRecordChanged);
     _loadRecords(m_startedAt);
 }
@@ -203,16 +197,18 @@ QCoro::Task<> DisplayHealthState::_askPrinterStatus()
 QCoro::Task<> DisplayHealthState::_loadRecords(QDateTime openedAt)
 {
     QPointer<DisplayHealthState> self(this);
-    auto reading = m_dispatcher.records();
+    // This display's waiting tickets and its recent failures only, by the journal's index.
+    const QDateTime failedSince = openedAt.toUTC().addMSecs(-m_failureWindow.count());
+    auto reading = m_pipeline.displayRecords(m_displayId, failedSince);
     const QList<PrintRecord> records = co_await std::move(reading);
     if (!self)
         co_return;
     bool any = false;
     for (const PrintRecord &record : records) {
-        if (record.displayId != m_displayId || m_seenLive.contains(record.id))
+        if (m_seenLive.contains(record.id))
             continue;
         // Only failures up to now count from the journal; later ones arrive live.
-        if (record.state == PrintRecord::State::Failed && record.updatedAt > openedAt)
+        if (isFailed(record.state) && record.updatedAt > openedAt)
             continue;
         account(record);
         any = true;
@@ -238,12 +234,12 @@ void DisplayHealthState::onRecordChanged(const PrintRecord &record)
 
 bool DisplayHealthState::account(const PrintRecord &record)
 {
-    if (waitsWithTicket(record.state))
+    if (isWaiting(record.state))
         m_waiting.insert(record.id,
                          record.state == PrintRecord::State::Retrying || record.attempts > 1);
     else
         m_waiting.remove(record.id);
-    if (record.state != PrintRecord::State::Failed || m_failedAt.contains(record.id))
+    if (!isFailed(record.state) || m_failedAt.contains(record.id))
         return false;
     const QDateTime at =
         record.updatedAt.isValid() ? record.updatedAt : QDateTime::currentDateTime();

@@ -19,7 +19,7 @@
 
 namespace quelmora {
 
-class PrintDispatcher;
+class TicketPipeline;
 class PrintingService;
 
 // The health of one display at a glance: when its poller last got a list from the backend (or
@@ -42,9 +42,9 @@ class DisplayHealthState : public QObject
 public:
     static constexpr std::chrono::milliseconds defaultFailureWindow = std::chrono::hours(24);
 
-    // The dispatcher and the printing service must outlive the health. The backend counts as
+    // The pipeline and the printing service must outlive the health. The backend counts as
     // lost when two poll periods pass without an answered poll, counted from now at first.
-    DisplayHealthState(qint64 displayId, PrintDispatcher &dispatcher, PrintingService &printing,
+    DisplayHealthState(qint64 displayId, TicketPipeline &pipeline, PrintingService &printing,
                        std::chrono::milliseconds pollInterval, QObject *parent = nullptr);
 
     // The status line: its parts joined with " · "; empty before anything is known.
@@ -94,7 +94,7 @@ private:
     void setPrinterProblem(const QString &problem);
 
     const qint64 m_displayId;
-    PrintDispatcher &m_dispatcher;
+    TicketPipeline &m_pipeline;
     PrintingService &m_printing;
     const std::chrono::milliseconds m_pollInterval;
     std::chrono::milliseconds m_failureWindow = defaultFailureWindow;

@@ -1,6 +1,6 @@
 #include "state/display_page_state.h"
 
-#include "journal/print_dispatcher.h"
+#include "tickets/ticket_pipeline.h"
 #include "services/poller_service.h"
 #include "stores/remembered_keys.h"
 
@@ -25,9 +25,9 @@ DisplayPageState::DisplayPageState(qint64 displayId, PollerService &poller, Scre
     // listed the printers and read its own, so the first ticket asks for the remembered number.
     m_copiesDropdown = new CopiesDropdownState(
         m_context.preferences, copiesKey(displayId),
-        [this](int copies) { m_context.dispatcher.setDisplayCopies(m_displayId, copies); }, this);
+        [this](int copies) { m_context.pipeline.setDisplayCopies(m_displayId, copies); }, this);
     // Before the printer selector, which may report its printer at once.
-    m_health = new DisplayHealthState(displayId, m_context.dispatcher, m_context.printing,
+    m_health = new DisplayHealthState(displayId, m_context.pipeline, m_context.printing,
                                       poller.pollInterval(), this);
     m_printerDropdown = new PrinterDropdownState(
         m_context.printing, m_context.preferences, printerKey(displayId),
@@ -57,7 +57,7 @@ QSet<qint64> DisplayPageState::requestedIds() const
 {
     QSet<qint64> ids;
     for (const PrintingRow &row : m_rows.rows()) {
-        if (row.status == statusToPrint && m_context.dispatcher.isTaken(m_displayId, row.id))
+        if (row.status == statusToPrint && m_context.pipeline.isTaken(m_displayId, row.id))
             ids.insert(row.id);
     }
     return ids;
@@ -79,7 +79,7 @@ void DisplayPageState::printPrinting(qint64 printingId)
         return;
     for (const PrintingRow &row : m_rows.rows()) {
         if (row.id == printingId) {
-            m_context.dispatcher.requestManual(m_displayId, row);
+            m_context.pipeline.requestManual(m_displayId, row);
             return;
         }
     }
@@ -89,7 +89,7 @@ void DisplayPageState::_onPrinterChanged(const std::optional<PrinterEntry> &prin
 {
     m_selectedPrinter = printer;
     m_health->setPrinterUrl(printer ? std::optional(printer->url) : std::nullopt);
-    m_context.dispatcher.setDisplayPrinter(m_displayId,
+    m_context.pipeline.setDisplayPrinter(m_displayId,
                                            printer ? std::optional(printer->url) : std::nullopt);
 }
 
@@ -115,7 +115,7 @@ void DisplayPageState::_requestHtml(const PrintingRow &row)
     // No printer chosen when the printing appears: nothing is asked for.
     if (!m_selectedPrinter)
         return;
-    m_context.dispatcher.requestAutomatic(m_displayId, row);
+    m_context.pipeline.requestAutomatic(m_displayId, row);
 }
 
 } // namespace quelmora

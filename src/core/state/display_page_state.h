@@ -25,9 +25,9 @@ class PollerService;
 // One display's tab: its printer, its table of printings, and the automatic printing of every
 // printing the backend lists as "to_print".
 //
-// The page hands those printings to the program's print dispatcher, which decides from its
+// The page hands those printings to the program's ticket pipeline, which decides from its
 // journal whether they were taken on already (by this page, an earlier page of the display or
-// an earlier run) and prints each once. The page tells the dispatcher every printer chosen on
+// an earlier run) and prints each once. The page tells the pipeline every printer chosen on
 // it, so a ticket that arrives after the page is gone still prints on the printer chosen last.
 class DisplayPageState : public QObject
 {

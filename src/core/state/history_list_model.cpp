@@ -1,5 +1,7 @@
 #include "state/history_list_model.h"
 
+#include "journal/record_transitions.h"
+
 #include <QTimer>
 
 #include <algorithm>
@@ -114,9 +116,7 @@ void HistoryListModel::recheckStale()
     const QDateTime at = now();
     for (qsizetype position = 0; position < m_records.size(); ++position) {
         const PrintRecord &record = m_records.at(position);
-        const bool waiting = record.state == PrintRecord::State::Downloading ||
-                             record.state == PrintRecord::State::Pending;
-        if (waiting && rowOf(position) < 0 && passes(record, at))
+        if (mayGoStale(record.state) && rowOf(position) < 0 && passes(record, at))
             show(position);
     }
 }
@@ -155,24 +155,19 @@ QString HistoryListModel::statusText(const PrintRecord &record)
 
 bool HistoryListModel::isProblem(const PrintRecord &record, const QDateTime &now) const
 {
-    using State = PrintRecord::State;
-    switch (record.state) {
-    case State::Failed:
-    case State::Cancelled:
-    case State::Retrying:
-    case State::DownloadFailed:
+    // Ended without printing, or waiting for a retry, or stuck before its first hand-over.
+    if (endedUnprinted(record.state) || record.state == PrintRecord::State::Retrying)
         return true;
-    case State::Downloading:
-    case State::Pending:
+    if (mayGoStale(record.state))
         return !record.updatedAt.isValid() ||
                record.updatedAt.msecsTo(now) >= qint64(m_staleAfter.count());
-    case State::Submitting:
-    case State::Sending:
-    case State::Queued:
-    case State::Printed:
-        return false;
-    }
-    return true;
+    return false;
+}
+
+bool HistoryListModel::mayGoStale(PrintRecord::State state)
+{
+    // Before the printing system has the job, nothing outside the program moves the record.
+    return state == PrintRecord::State::Downloading || state == PrintRecord::State::Pending;
 }
 
 int HistoryListModel::rowCount(const QModelIndex &parent) const

@@ -69,6 +69,8 @@ public:
     // a ticket printed by an operator's press.
     [[nodiscard]] static QString statusText(const PrintRecord &record);
     [[nodiscard]] bool isProblem(const PrintRecord &record, const QDateTime &now) const;
+    // Whether a record in this state counts as a problem once it has not moved for a while.
+    [[nodiscard]] static bool mayGoStale(PrintRecord::State state);
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;

@@ -1,6 +1,6 @@
 #include "state/history_page_state.h"
 
-#include "journal/print_dispatcher.h"
+#include "tickets/ticket_pipeline.h"
 #include "logging/logger.h"
 #include "models/printing_row.h"
 #include "net/backend_api.h"
@@ -18,7 +18,7 @@ HistoryPageState::HistoryPageState(ScreenContext context, QObject *parent)
     , m_context(context)
 {
     // Before the journal is read: a record written meanwhile is in the list either way.
-    connect(&m_context.dispatcher, &PrintDispatcher::recordChanged, &m_records,
+    connect(&m_context.pipeline, &TicketPipeline::recordChanged, &m_records,
             &HistoryListModel::updateRecord);
     _loadRecords();
     _loadPrinterNames();
@@ -45,13 +45,13 @@ void HistoryPageState::reprint(qint64 recordId)
         record->printerUrl.isEmpty() ? std::nullopt : std::optional(record->printerUrl);
     logger->info(u"Printing ticket %1 (order %2) of display %3 again from the history"_s.arg(
         QString::number(record->printingId), record->order, QString::number(record->displayId)));
-    m_context.dispatcher.requestManual(record->displayId, printing, printer, record->id);
+    m_context.pipeline.requestManual(record->displayId, printing, printer, record->id);
 }
 
 QCoro::Task<> HistoryPageState::_loadRecords()
 {
     QPointer<HistoryPageState> self(this);
-    auto reading = m_context.dispatcher.records();
+    auto reading = m_context.pipeline.records();
     const QList<PrintRecord> records = co_await std::move(reading);
     if (!stillShown(self))
         co_return;

@@ -13,7 +13,7 @@ namespace quelmora {
 // The history page: every record of the print journal, newest first, with a switch that keeps
 // only the problems and a button per row that prints the row's ticket again on the row's
 // printer. The records are read on the journal's thread and the list follows every record the
-// dispatcher writes from the moment the page exists. Display and printer names are looked up
+// pipeline writes from the moment the page exists. Display and printer names are looked up
 // once: the displays of the signed-in user's shops from the backend, the printers from the
 // printing service.
 class HistoryPageState : public ScreenState

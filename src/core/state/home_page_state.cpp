@@ -198,7 +198,7 @@ QCoro::Task<> HomePageState::_exportDiagnostics(QString path)
 {
     QPointer<HomePageState> self(this);
     const ScreenContext context = m_context;
-    DiagnosticsSources sources{context.dispatcher,          context.printing,
+    DiagnosticsSources sources{context.pipeline,          context.printing,
                                context.backend.settings(),  QCoreApplication::applicationVersion(),
                                defaultLogFilePath(),        SettingsPreferencesStore::location(),
                                QDateTime::currentDateTime()};

@@ -6,13 +6,13 @@ class BackendApi;
 class CredentialStore;
 class LoadingOverlayState;
 class MyAppState;
-class PrintDispatcher;
+class TicketPipeline;
 class PreferencesStore;
 class PrintingService;
 class ScreenNavigator;
 
 // What every screen works with. All of it outlives the screens: the root owns the state, the
-// overlay, the backend and the print dispatcher, and main() owns the stores and the printing
+// overlay, the backend and the ticket pipeline, and main() owns the stores and the printing
 // service.
 struct ScreenContext
 {
@@ -23,7 +23,7 @@ struct ScreenContext
     CredentialStore &credentials;
     PrintingService &printing;
     ScreenNavigator &navigator;
-    PrintDispatcher &dispatcher;
+    TicketPipeline &pipeline;
 };
 
 } // namespace quelmora

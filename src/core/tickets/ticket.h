@@ -1,0 +1,35 @@
+#pragma once
+
+#include "journal/print_record.h"
+#include "tickets/ticket_check.h"
+#include "tickets/ticket_pipeline.h"
+
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+namespace quelmora {
+
+// One ticket on its way through the pipeline: its record as last journaled, its checked bytes
+// once it has them, and what its coroutine needs between steps. Shared by the coroutine and
+// the pipeline's list of tickets on their way; the user-interface thread only.
+struct TicketPipeline::Ticket
+{
+    PrintRecord record;
+    CheckedTicket ticket;
+    // A print asked for on a printer of its own (a reprint from the history).
+    std::optional<QString> fixedPrinter;
+    // A reprint of a ticket the journal may still keep.
+    qint64 keptTicketOf = 0;
+    // Retries so far: the pauses grow with them.
+    int retries = 0;
+    // Automatic tickets take their turn in the display's order.
+    bool inOrder = false;
+    // The pause before the next try; started anew with no delay to cut it short.
+    std::unique_ptr<QTimer> pause = std::make_unique<QTimer>();
+
+    [[nodiscard]] bool isJournaled() const { return record.id > 0; }
+};
+
+} // namespace quelmora

@@ -1,0 +1,407 @@
+#include "tickets/ticket_pipeline.h"
+
+#include "journal/ticket_name.h"
+#include "logging/logger.h"
+#include "printing/printing_service.h"
+#include "tickets/ticket.h"
+
+#include <QCoro/QCoroSignal>
+#include <QElapsedTimer>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+// The path of one ticket, in the order things happen:
+//
+//   take on -> download -> check -> keep -> hand over -> job id journaled -> document sent
+//   -> queued -> followed -> settled
+//
+// with a pause and a new hand-over after every failure past the download, until the ticket
+// prints, is cancelled at the printer or is given up. Every step is journaled, awaited, before
+// the next begins.
+
+namespace quelmora {
+
+namespace {
+
+QString seconds(std::chrono::milliseconds duration)
+{
+    return QString::number(double(duration.count()) / 1000.0);
+}
+
+// A ticket's place in its display's order, left whichever way the ticket's coroutine ends.
+class OrderPlace
+{
+public:
+    OrderPlace(HandOverOrder &order, const PrintRecord &record, bool inOrder, bool fetching)
+        : m_order(inOrder ? &order : nullptr)
+        , m_displayId(record.displayId)
+        , m_printingId(record.printingId)
+    {
+        if (m_order && fetching)
+            m_order->placeFetching(m_displayId, m_printingId);
+    }
+    ~OrderPlace() { leave(); }
+    OrderPlace(const OrderPlace &) = delete;
+    OrderPlace &operator=(const OrderPlace &) = delete;
+
+    void leave()
+    {
+        if (m_order)
+            m_order->leave(m_displayId, m_printingId);
+    }
+
+private:
+    QPointer<HandOverOrder> m_order;
+    qint64 m_displayId;
+    qint64 m_printingId;
+};
+
+} // namespace
+
+QCoro::Task<> TicketPipeline::carry(std::shared_ptr<Ticket> ticket, Start start)
+{
+    QPointer<TicketPipeline> self(this);
+    // Until it is checked, the display's later tickets wait for it. A job sent before a
+    // restart is past its turn.
+    const bool fetching = start == Start::TakeOn || start == Start::HandOver;
+    OrderPlace place(m_order, ticket->record, ticket->inOrder, fetching);
+
+    if (start == Start::TakeOn) {
+        auto takingOn = takeOn(ticket);
+        const bool taken = co_await std::move(takingOn);
+        if (!self || !taken)
+            co_return;
+    } else {
+        auto reading = keptTicket(ticket);
+        const bool readable = co_await std::move(reading);
+        if (!self || !readable)
+            co_return;
+    }
+    if (!ticket->isJournaled())
+        ticket->record.id = m_nextMemoryId--;
+    const qint64 recordId = ticket->record.id;
+    m_tickets.insert(recordId, ticket);
+
+    bool followNow = start == Start::FollowSentJob;
+    if (start == Start::CheckSending) {
+        auto checking = sentBeforeTheStop(ticket);
+        followNow = co_await std::move(checking);
+        if (!self)
+            co_return;
+    }
+    while (true) {
+        if (!followNow) {
+            auto waiting = waitForTurn(ticket);
+            co_await std::move(waiting);
+            if (!self)
+                co_return;
+            auto handing = handOver(ticket);
+            const std::optional<QString> notHanded = co_await std::move(handing);
+            // Handed over or not, the display's next ticket may go.
+            place.leave();
+            if (!self)
+                co_return;
+            if (notHanded) {
+                auto pausing = tryAgainLater(ticket, *notHanded);
+                const bool again = co_await std::move(pausing);
+                if (!self)
+                    co_return;
+                if (!again)
+                    break;
+                continue;
+            }
+        }
+        followNow = false;
+        auto following = follow(ticket);
+        const std::optional<QString> failed = co_await std::move(following);
+        if (!self)
+            co_return;
+        if (!failed)
+            break;
+        auto pausing = tryAgainLater(ticket, *failed);
+        const bool again = co_await std::move(pausing);
+        if (!self)
+            co_return;
+        if (!again)
+            break;
+    }
+    m_tickets.remove(recordId);
+}
+
+QCoro::Task<bool> TicketPipeline::takeOn(std::shared_ptr<Ticket> ticket)
+{
+    QPointer<TicketPipeline> self(this);
+    PrintRecord &record = ticket->record;
+    const bool automatic = record.kind == PrintRecord::Kind::Automatic;
+
+    // Take on: journaled before anything is downloaded, so that no other page, sign-in or run
+    // takes the printing on too.
+    if (record.id == 0) {
+        auto inserting = m_store.insert(record);
+        record.id = co_await std::move(inserting);
+        if (!self || record.id == JournalStore::alreadyJournaled)
+            co_return false;
+    } else {
+        auto noting = this->record(ticket, RecordEvent::ListedAgain);
+        co_await std::move(noting);
+        if (!self)
+            co_return false;
+    }
+
+    // Download and check: only a PDF goes on.
+    auto fetching = m_source.fetch(record, ticket->keptTicketOf);
+    Result<CheckedTicket, Problem> fetched = co_await std::move(fetching);
+    if (!self)
+        co_return false;
+    if (!fetched) {
+        // An automatic ticket is downloaded again at the next poll that lists it; a manual one
+        // needs the operator's press again.
+        auto failing =
+            this->record(ticket, automatic ? RecordEvent::DownloadFailed : RecordEvent::GivenUp,
+                         fetched.failure().message());
+        co_await std::move(failing);
+        if (self && automatic && ticket->isJournaled())
+            m_automatic[{record.displayId, record.printingId}].failedDownload = record;
+        else if (self && automatic)
+            m_automatic.remove({record.displayId, record.printingId});
+        co_return false;
+    }
+    ticket->ticket = std::move(fetched).value();
+
+    // Keep: the bytes with the state that says so, on the printer chosen now that the ticket
+    // has arrived.
+    record.printerUrl = printerFor(*ticket).value_or(QString());
+    auto keeping = this->record(ticket, RecordEvent::Downloaded);
+    co_await std::move(keeping);
+    co_return bool(self);
+}
+
+QCoro::Task<> TicketPipeline::waitForTurn(std::shared_ptr<Ticket> ticket)
+{
+    if (!ticket->inOrder)
+        co_return;
+    QPointer<TicketPipeline> self(this);
+    const qint64 displayId = ticket->record.displayId;
+    const qint64 printingId = ticket->record.printingId;
+    m_order.markReady(displayId, printingId);
+    while (!m_order.isTurnOf(displayId, printingId)) {
+        co_await qCoro(&m_order, &HandOverOrder::changed);
+        if (!self)
+            co_return;
+    }
+    m_order.beginHandOver(displayId, printingId);
+}
+
+QCoro::Task<std::optional<QString>> TicketPipeline::handOver(std::shared_ptr<Ticket> ticket)
+{
+    QPointer<TicketPipeline> self(this);
+    PrintRecord &record = ticket->record;
+    const std::optional<QString> printer = printerFor(*ticket);
+    if (!printer)
+        co_return u"no printer selected on display %1"_s.arg(record.displayId);
+
+    // Hand over: on the disk before the printing system hears of the job.
+    record.printerUrl = *printer;
+    record.jobId = 0;
+    ++record.attempts;
+    auto noting = this->record(ticket, RecordEvent::HandedOver);
+    co_await std::move(noting);
+    if (!self)
+        co_return std::nullopt;
+    DirectPrintJob job = ticketJob(*printer, ticket->ticket.pdf, ticket->ticket.pageSize);
+    job.copies = record.copies;
+    auto creating = m_printing.createJob(std::move(job));
+    const Result<int, PrintFailure> created = co_await std::move(creating);
+    if (!self)
+        co_return std::nullopt;
+    if (!created)
+        co_return created.failure().description();
+
+    // The job's id journaled, then its document sent: after a crash in between, the job is
+    // looked up by its id and never sent twice.
+    record.jobId = created.value();
+    auto journaling = this->record(ticket, RecordEvent::JobCreated);
+    co_await std::move(journaling);
+    if (!self)
+        co_return std::nullopt;
+    auto sending = m_printing.sendDocument(record.jobId);
+    const Result<void, PrintFailure> sent = co_await std::move(sending);
+    if (!self)
+        co_return std::nullopt;
+    if (!sent) {
+        record.jobId = 0;
+        co_return sent.failure().description();
+    }
+    auto queuing = this->record(ticket, RecordEvent::DocumentSent);
+    co_await std::move(queuing);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> TicketPipeline::follow(std::shared_ptr<Ticket> ticket)
+{
+    QPointer<TicketPipeline> self(this);
+    const PrintRecord &record = ticket->record;
+    const int jobId = record.jobId;
+    // A printing system that cannot answer for a moment is asked again; past the first
+    // minutes that is said once.
+    auto told = std::make_shared<bool>(false);
+    auto watching = std::make_shared<QElapsedTimer>();
+    watching->start();
+    const JobWatchPace pace = m_timings.watch;
+    const QString name = ticketName(record);
+    auto onUnanswered = [told, watching, pace, jobId, name](const PrintFailure &failure) {
+        if (*told || std::chrono::milliseconds(watching->elapsed()) < pace.fastPeriod)
+            return;
+        *told = true;
+        logger->error(u"Connection error: "_s + failure.description() + u"; job "_s +
+                      QString::number(jobId) + u" of "_s + name +
+                      u" is asked about again every "_s + seconds(pace.slowInterval) + u" s"_s);
+    };
+    auto watch = watchJob(
+        m_printing, jobId, pace, [self] { return !self.isNull(); }, std::move(onUnanswered));
+    const WatchedJob watched = co_await std::move(watch);
+    if (!self)
+        co_return std::nullopt;
+
+    const QString job = u"Job "_s + QString::number(jobId) + u" of "_s + name;
+    switch (watched.end) {
+    case WatchedJob::End::Printed:
+    case WatchedJob::End::Vanished: {
+        if (watched.end == WatchedJob::End::Vanished)
+            logger->warning(u"Printer "_s + record.printerUrl + u" no longer knows job "_s +
+                            QString::number(jobId) + u" of "_s + name +
+                            u"; it is counted as printed"_s);
+        auto settling = this->record(
+            ticket, RecordEvent::Printed,
+            watched.end == WatchedJob::End::Vanished ? u"job no longer known"_s : QString());
+        co_await std::move(settling);
+        // The bytes are kept until the ticket has printed; dropped after the state is written
+        // (the journal's thread keeps the order), so a crash in between still knows it printed.
+        if (self && ticket->isJournaled())
+            m_store.dropTicket(record.id);
+        co_return std::nullopt;
+    }
+    case WatchedJob::End::Cancelled: {
+        logger->warning(job + u" was cancelled at printer "_s + record.printerUrl +
+                        u"; it is not printed again"_s);
+        auto settling =
+            this->record(ticket, RecordEvent::CancelledAtPrinter, u"cancelled at the printer"_s);
+        co_await std::move(settling);
+        co_return std::nullopt;
+    }
+    case WatchedJob::End::Failed: {
+        const QString reasons = watched.last.reasons.isEmpty()
+                                    ? QString()
+                                    : u" ("_s + watched.last.reasons.join(u", "_s) + u")"_s;
+        co_return watched.last.state == PrintJobState::Aborted
+            ? u"job %1 was aborted by printer %2%3"_s.arg(QString::number(jobId), record.printerUrl,
+                                                          reasons)
+            : u"job %1 was stopped by printer %2 with errors%3 and cancelled"_s.arg(
+                  QString::number(jobId), record.printerUrl, reasons);
+    }
+    case WatchedJob::End::StillWaiting:
+    case WatchedJob::End::Abandoned:
+        break;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> TicketPipeline::sentBeforeTheStop(std::shared_ptr<Ticket> ticket)
+{
+    QPointer<TicketPipeline> self(this);
+    PrintingService &printing = m_printing;
+    const PrintRecord &record = ticket->record;
+    const int jobId = record.jobId;
+    auto asking = printing.jobStatus(jobId);
+    const Result<JobStatus, PrintFailure> status = co_await std::move(asking);
+    if (!self)
+        co_return false;
+    // The document reached the printing system when the job has started or ended well; a
+    // printing system that cannot say is asked again while the job is followed.
+    const PrintJobState state = status ? status.value().state : PrintJobState::Processing;
+    if (state == PrintJobState::Processing || state == PrintJobState::Stopped ||
+        state == PrintJobState::Completed) {
+        auto queuing = this->record(ticket, RecordEvent::DocumentSent);
+        co_await std::move(queuing);
+        co_return bool(self);
+    }
+    if (state == PrintJobState::Queued) {
+        // Possibly without its document: replaced by a complete one, unless it cannot be
+        // cancelled; then it is followed as it is.
+        auto cancelling = printing.cancelJob(jobId);
+        const Result<bool, PrintFailure> cancelled = co_await std::move(cancelling);
+        if (!self)
+            co_return false;
+        if (!cancelled) {
+            logger->warning(u"Job "_s + QString::number(jobId) + u" of "_s + ticketName(record) +
+                            u" cannot be replaced ("_s + cancelled.failure().description() +
+                            u"); it is followed as it is"_s);
+            auto queuing = this->record(ticket, RecordEvent::DocumentSent);
+            co_await std::move(queuing);
+            co_return bool(self);
+        }
+    }
+    logger->warning(u"The program stopped while sending "_s + ticketName(record) +
+                    u" to printer "_s + record.printerUrl + u" as job "_s + QString::number(jobId) +
+                    u"; the job is replaced by a new one"_s);
+    co_return false;
+}
+
+QCoro::Task<bool> TicketPipeline::tryAgainLater(std::shared_ptr<Ticket> ticket, QString why)
+{
+    QPointer<TicketPipeline> self(this);
+    PrintRecord &record = ticket->record;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const std::optional<std::chrono::milliseconds> delay =
+        retryPolicy().nextDelay(ticket->retries, record.createdAt, now);
+    if (!delay) {
+        logger->error(u"Connection error: "_s + why + u"; "_s + ticketName(record) +
+                      u" is given up"_s);
+        auto givingUp = this->record(ticket, RecordEvent::GivenUp, why);
+        co_await std::move(givingUp);
+        co_return false;
+    }
+    ++ticket->retries;
+    record.nextAttemptAt = now.addMSecs(delay->count());
+    logger->error(u"Connection error: "_s + why + u"; "_s + ticketName(record) +
+                  u" is tried again in "_s + seconds(*delay) + u" s"_s);
+    auto noting = this->record(ticket, RecordEvent::TryFailed, why);
+    co_await std::move(noting);
+    if (!self)
+        co_return false;
+    // Cut short when a printer is chosen on the display (setDisplayPrinter).
+    QTimer *pause = ticket->pause.get();
+    pause->setSingleShot(true);
+    pause->start(*delay);
+    co_await qCoro(pause, &QTimer::timeout);
+    co_return bool(self);
+}
+
+QCoro::Task<bool> TicketPipeline::record(std::shared_ptr<Ticket> ticket, RecordEvent event,
+                                         QString why)
+{
+    PrintRecord &record = ticket->record;
+    const std::optional<PrintRecord::State> next = nextState(record.state, event);
+    if (!next) {
+        // A fault of the program's own: the record stays as it was journaled.
+        logger->error(u"Print journal: "_s + ticketName(record) + u" cannot move from "_s +
+                      PrintRecord::stateName(record.state) + u" by event "_s +
+                      QString::number(int(event)));
+        co_return false;
+    }
+    record.state = *next;
+    record.lastError = why;
+    if (event != RecordEvent::TryFailed)
+        record.nextAttemptAt = QDateTime();
+    if (!ticket->isJournaled())
+        co_return true;
+    if (event == RecordEvent::Downloaded) {
+        auto keeping = m_store.keepTicket(record, ticket->ticket.pdf);
+        co_return co_await std::move(keeping);
+    }
+    auto saving = m_store.save(record);
+    co_return co_await std::move(saving);
+}
+
+} // namespace quelmora
