@@ -49,6 +49,9 @@ int main(int argc, char *argv[])
                                     logging.failure());
 
     Program program(*endpoints);
+    // Read before any screen can hand it a ticket; without it printing goes on in memory.
+    if (const auto journal = program.openJournal(); !journal)
+        reportStartupProblem(u"Historial de impresiones en memoria: "_s, journal.failure());
     if (const auto loaded = program.load(); !loaded)
         return reportStartupFailure(u"No se pudo abrir la ventana: "_s, loaded.failure());
     QObject::connect(&instance, &SingleInstance::showRequested, &instance,

@@ -14,10 +14,13 @@ using namespace Qt::StringLiterals;
 namespace quelmora {
 
 Program::Program(const EndpointSettings &endpoints)
-    : m_root(endpoints, m_preferences, m_credentials, m_printing)
+    : m_engine(endpoints, m_printing)
+    , m_root(m_engine, m_preferences, m_credentials)
+{}
+
+Result<void, Problem> Program::openJournal()
 {
-    // The journal is read before any screen can hand it a ticket.
-    m_root.pipeline().open(AppRoot::journalPath());
+    return m_engine.openJournal(Engine::journalPath());
 }
 
 void Program::configureApplication()
@@ -35,11 +38,11 @@ Result<void, Problem> Program::load()
 {
     QStringList errors;
     const QMetaObject::Connection collecting = QObject::connect(
-        &m_engine, &QQmlEngine::warnings, [&errors](const QList<QQmlError> &warnings) {
+        &m_qmlEngine, &QQmlEngine::warnings, [&errors](const QList<QQmlError> &warnings) {
             for (const QQmlError &warning : warnings)
                 errors.append(warning.toString());
         });
-    QQuickWindow *const shown = loadRootView(m_engine, m_root);
+    QQuickWindow *const shown = loadRootView(m_qmlEngine, m_root);
     QObject::disconnect(collecting);
     if (!shown) {
         errors.prepend(u"the window cannot be created"_s);
@@ -62,7 +65,7 @@ void Program::releaseMemoryAfterPageChanges()
 
 QQuickWindow *Program::window() const
 {
-    const QList<QObject *> roots = m_engine.rootObjects();
+    const QList<QObject *> roots = m_qmlEngine.rootObjects();
     return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
 }
 

@@ -26,3 +26,8 @@ int reportStartupFailure(const QString &what, const quelmora::Problem &problem)
         QMessageBox::critical(nullptr, quelmora::AppRoot::applicationTitle(), reason);
     return 1;
 }
+
+void reportStartupProblem(const QString &what, const quelmora::Problem &problem)
+{
+    std::fprintf(stderr, "quelmora-print-server: %s\n", qUtf8Printable(what + problem.message()));
+}

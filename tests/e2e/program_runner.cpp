@@ -213,6 +213,8 @@ int main(int argc, char *argv[])
         logger->info(u"Runner log line %1 of %2"_s.arg(line).arg(logLines));
 
     Program program(*endpoints);
+    if (const auto journal = program.openJournal(); !journal)
+        say(u"journal in memory: "_s + journal.failure().message());
     if (const auto loaded = program.load(); !loaded) {
         say(u"no window: "_s + loaded.failure().message());
         return 1;

@@ -257,6 +257,7 @@ private Q_SLOTS:
         endpoints.updateManifestUrl = origin + u"/assets/apps/latest.json"_s;
         endpoints.extraCaCertificates = {certificates.ca()};
         m_program = std::make_unique<Program>(endpoints);
+        VERIFY_OK(m_program->openJournal());
         VERIFY_OK(m_program->load());
         QVERIFY(QTest::qWaitForWindowExposed(window()));
         window()->requestActivate();

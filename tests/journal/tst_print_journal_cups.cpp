@@ -60,7 +60,7 @@ private:
         m_pipeline = std::make_unique<TicketPipeline>(*fixture().backend, *m_cups);
         TicketPipeline::Timings timings;
         timings.retryDelays = {150ms};
-        timings.fastWatchInterval = 50ms;
+        timings.watch.fastInterval = 50ms;
         m_pipeline->setTimings(timings);
         m_pipeline->open(m_journalPath);
     }

@@ -101,7 +101,7 @@ private Q_SLOTS:
         m_folder = std::make_unique<QTemporaryDir>();
         m_pipeline = std::make_unique<TicketPipeline>(*fixture().backend, *m_cups);
         TicketPipeline::Timings timings;
-        timings.fastWatchInterval = 50ms;
+        timings.watch.fastInterval = 50ms;
         m_pipeline->setTimings(timings);
         m_pipeline->open(m_folder->filePath(u"print_journal.sqlite"_s));
         fixture().server->setRoute(

@@ -126,7 +126,7 @@ private Q_SLOTS:
         m_fixture = std::make_unique<ScreenFixture>();
         QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
         m_fixture->dispatcherTimings.retryDelays = {30ms};
-        m_fixture->dispatcherTimings.fastWatchInterval = 20ms;
+        m_fixture->dispatcherTimings.watch.fastInterval = 20ms;
     }
 
     void cleanup()

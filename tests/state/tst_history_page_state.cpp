@@ -126,7 +126,7 @@ private:
         m_pipeline = std::make_unique<TicketPipeline>(*fixture().backend, fixture().printing);
         TicketPipeline::Timings timings;
         timings.retryDelays = {30ms};
-        timings.fastWatchInterval = 20ms;
+        timings.watch.fastInterval = 20ms;
         m_pipeline->setTimings(timings);
         m_pipeline->open(journalPath());
     }

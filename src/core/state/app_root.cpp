@@ -1,21 +1,29 @@
 #include "state/app_root.h"
 
-#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
 namespace quelmora {
 
+AppRoot::AppRoot(Engine &engine, PreferencesStore &preferences, CredentialStore &credentials,
+                 QObject *parent)
+    : QObject(parent)
+    , m_engine(engine)
+    , m_preferences(preferences)
+    , m_credentials(credentials)
+{
+    m_screen = new LoginPageState(screenContext(), this);
+    m_health = std::make_unique<ProgramHealthState>(*this);
+}
+
 AppRoot::AppRoot(const EndpointSettings &endpoints, PreferencesStore &preferences,
                  CredentialStore &credentials, PrintingService &printing, QObject *parent)
     : QObject(parent)
-    , m_backend(m_httpClient, endpoints)
+    , m_ownEngine(std::make_unique<Engine>(endpoints, printing))
+    , m_engine(*m_ownEngine)
     , m_preferences(preferences)
     , m_credentials(credentials)
-    , m_printing(printing)
-    , m_pipeline(m_backend, m_printing)
 {
-    m_httpClient.setExtraCaCertificates(endpoints.extraCaCertificates);
     m_screen = new LoginPageState(screenContext(), this);
     m_health = std::make_unique<ProgramHealthState>(*this);
 }
@@ -57,21 +65,15 @@ void AppRoot::configLoading()
 {
     m_loadingOverlay.setStyle(LoadingOverlayState::Style::Light);
     m_loadingOverlay.setIndicator(LoadingOverlayState::Indicator::Ring);
-    if (!m_pipeline.journalOpening())
+    if (!pipeline().journalOpening())
         m_loadingOverlay.showErrorToast(
             u"Problema con el historial de impresiones; se sigue imprimiendo"_s);
 }
 
-QString AppRoot::journalPath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-           u"/print_journal.sqlite"_s;
-}
-
 ScreenContext AppRoot::screenContext()
 {
-    return {m_appState,    m_loadingOverlay, m_backend, m_preferences,
-            m_credentials, m_printing,       *this,     m_pipeline};
+    return {m_appState,   m_loadingOverlay,      m_engine.backend(), m_preferences,
+            m_credentials, m_engine.printing(), *this,              m_engine.pipeline()};
 }
 
 void AppRoot::replaceScreen(ScreenState *next)

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "tickets/ticket_pipeline.h"
-#include "net/backend_api.h"
-#include "net/endpoint_settings.h"
-#include "net/http_client.h"
+#include "engine/engine.h"
 #include "state/home_page_state.h"
 #include "state/loading_overlay_state.h"
 #include "state/login_page_state.h"
@@ -40,18 +37,22 @@ class AppRoot : public QObject, public ScreenNavigator
     Q_PROPERTY(HomePageState *homePage READ homePage NOTIFY screenChanged)
 
 public:
-    // Trusts the extra CAs the settings were resolved with; the CA file is not read again.
-    // The stores and the printing service must outlive the root. The first screen, the login
-    // screen, starts at once.
+    // The screens over the program's engine; the engine and the stores must outlive the root.
+    // The first screen, the login screen, starts at once.
+    AppRoot(Engine &engine, PreferencesStore &preferences, CredentialStore &credentials,
+            QObject *parent = nullptr);
+    // The same over an engine of its own, for tests: the stores and the printing service must
+    // outlive the root.
     AppRoot(const EndpointSettings &endpoints, PreferencesStore &preferences,
             CredentialStore &credentials, PrintingService &printing, QObject *parent = nullptr);
     ~AppRoot() override;
 
     [[nodiscard]] MyAppState *appState() { return &m_appState; }
     [[nodiscard]] LoadingOverlayState *loadingOverlay() { return &m_loadingOverlay; }
-    [[nodiscard]] BackendApi &backend() { return m_backend; }
-    [[nodiscard]] HttpClient &httpClient() { return m_httpClient; }
-    [[nodiscard]] TicketPipeline &pipeline() { return m_pipeline; }
+    [[nodiscard]] Engine &engine() { return m_engine; }
+    [[nodiscard]] BackendApi &backend() { return m_engine.backend(); }
+    [[nodiscard]] HttpClient &httpClient() { return m_engine.httpClient(); }
+    [[nodiscard]] TicketPipeline &pipeline() { return m_engine.pipeline(); }
     // Every display's health, for the system tray.
     [[nodiscard]] ProgramHealthState &health() { return *m_health; }
     [[nodiscard]] static QString applicationTitle();
@@ -68,7 +69,7 @@ public:
     void configLoading();
 
     // The print journal's file: "print_journal.sqlite" in the program's data folder.
-    [[nodiscard]] static QString journalPath();
+    [[nodiscard]] static QString journalPath() { return Engine::journalPath(); }
 
 Q_SIGNALS:
     void screenChanged();
@@ -77,15 +78,13 @@ private:
     [[nodiscard]] ScreenContext screenContext();
     void replaceScreen(ScreenState *next);
 
+    // Set when the root was made with an engine of its own.
+    std::unique_ptr<Engine> m_ownEngine;
+    Engine &m_engine;
     MyAppState m_appState;
     LoadingOverlayState m_loadingOverlay;
-    HttpClient m_httpClient;
-    BackendApi m_backend;
     PreferencesStore &m_preferences;
     CredentialStore &m_credentials;
-    PrintingService &m_printing;
-    // After the backend and the printing service, which it uses until it goes.
-    TicketPipeline m_pipeline;
     QPointer<ScreenState> m_screen;
     // Made after the first screen; it follows the screens from then on.
     std::unique_ptr<ProgramHealthState> m_health;
