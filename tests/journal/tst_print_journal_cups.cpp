@@ -12,11 +12,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -143,6 +145,15 @@ private:
     {
         QProcess lpstat;
         lpstat.start(u"lpstat"_s, {u"-o"_s, queue});
+        lpstat.waitForFinished(30000);
+        return QString::fromUtf8(lpstat.readAllStandardOutput()).trimmed();
+    }
+
+    // The jobs a queue has completed, as lpstat lists them.
+    [[nodiscard]] static QString completedJobs(const QString &queue)
+    {
+        QProcess lpstat;
+        lpstat.start(u"lpstat"_s, {u"-W"_s, u"completed"_s, u"-o"_s, queue});
         lpstat.waitForFinished(30000);
         return QString::fromUtf8(lpstat.readAllStandardOutput()).trimmed();
     }
@@ -318,6 +329,85 @@ private Q_SLOTS:
         } else {
             QFAIL("unknown situation");
         }
+    }
+
+    // An answer with status 200 that is not a PDF (the admin site's sign-in page after its
+    // session expired) never reaches the printer: no page of any kind comes out, the queue
+    // stays enabled, and the ticket prints once when a later answer is its PDF.
+    void anHtmlAnswerIsNeverPrinted()
+    {
+        fixture().server->setRoute(
+            ticketPath, ScriptedResponse::withBody("<!DOCTYPE html><html><body>Iniciar "
+                                                   "sesi\xc3\xb3n</body></html>",
+                                                   "text/html; charset=utf-8"));
+        startProgram();
+        openPage(CupsTestQueues::a4);
+        QTRY_VERIFY_WITH_TIMEOUT(downloads() >= 2, 30000);
+        QVERIFY(reached(PrintRecord::State::DownloadFailed));
+        const QStringList errors = fixture().logged(LogLevel::Error, u"is not a PDF"_s);
+        QVERIFY(!errors.isEmpty());
+        QVERIFY2(errors.constFirst().contains(u"text/html; charset=utf-8"_s) &&
+                     errors.constFirst().contains(u"<!DOCTYPE html><html><body>Iniciar sesión"_s),
+                 qPrintable(errors.constFirst()));
+        QCOMPARE(printedOn(CupsTestQueues::a4), 0);
+        QCOMPARE(waitingJobs(CupsTestQueues::a4), QString());
+        QCOMPARE(completedJobs(CupsTestQueues::a4), QString());
+        const auto status = TestSupport::waitForTask(m_cups->printerStatus(CupsTestQueues::a4));
+        QVERIFY(status.isOk());
+        QCOMPARE(status.value().state, PrinterStatus::State::Idle);
+        QVERIFY(status.value().acceptingJobs);
+
+        const int before = downloads();
+        fixture().server->setRoute(
+            ticketPath, ScriptedResponse::withBody(CupsTestQueues::makePdf(1, u"Pedido 4242"_s),
+                                                   "application/pdf"));
+        QTRY_COMPARE_WITH_TIMEOUT(printedOn(CupsTestQueues::a4), 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(reached(PrintRecord::State::Printed), 20000);
+        waitForPolls(4);
+        QCOMPARE(printedOn(CupsTestQueues::a4), 1);
+        QCOMPARE(downloads(), before + 1);
+        QVERIFY(CupsTestQueues::textOf(CupsTestQueues::printedFiles(CupsTestQueues::a4).first())
+                    .contains(u"Pedido 4242 page 1"_s));
+    }
+
+    // Twenty tickets listed in one answer come out once each, in ascending printing id (the
+    // order the platform created them), although their downloads end in another order.
+    void twentyTicketsComeOutInTheOrderTheyWereCreated()
+    {
+        QList<PrintingsAnswerRow> rows;
+        QList<qint64> ids;
+        for (qint64 id = 1001; id <= 1020; ++id) {
+            ids.append(id);
+            // The newest first, as the backend lists them.
+            rows.prepend(PrintingsAnswerRow{.id = id, .status = u"to_print"_s});
+            ScriptedResponse ticket = ScriptedResponse::withBody(
+                CupsTestQueues::makePdf(1, u"Pedido %1"_s.arg(id)), "application/pdf");
+            // The earliest tickets take longest to download.
+            ticket.delay = std::chrono::milliseconds((1020 - id) * 15);
+            fixture().server->setRoute("/admin/printings/" + QByteArray::number(id) +
+                                           "/print.pdf",
+                                       ticket);
+        }
+        fixture().server->setRoute(printingsPath, ScriptedResponse::json(printingsAnswer(rows)));
+        startProgram();
+        openPage(CupsTestQueues::a4);
+        QTRY_COMPARE_WITH_TIMEOUT(printedOn(CupsTestQueues::a4), 20, 120000);
+        waitForPolls(3);
+
+        // The captured files are named by job id: the order the printer took them in.
+        QList<std::pair<int, qint64>> printed;
+        for (const QString &file : CupsTestQueues::printedFiles(CupsTestQueues::a4)) {
+            const int jobId = QFileInfo(file).baseName().mid(4).toInt();
+            const QString text = CupsTestQueues::textOf(file);
+            const qsizetype at = text.indexOf(u"Pedido "_s);
+            QVERIFY2(at >= 0, qPrintable(text));
+            printed.append({jobId, text.mid(at + 7, 4).toLongLong()});
+        }
+        std::sort(printed.begin(), printed.end());
+        QList<qint64> order;
+        for (const auto &[jobId, id] : printed)
+            order.append(id);
+        QCOMPARE(order, ids);
     }
 
     // A person's decision at the printer stands: the ticket is not sent again.
