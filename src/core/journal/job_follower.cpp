@@ -3,6 +3,7 @@
 #include "journal/journal_store.h"
 #include "journal/ticket_name.h"
 #include "logging/logger.h"
+#include "printing/job_watch.h"
 #include "printing/printing_service.h"
 
 #include <QCoro/QCoroTimer>
@@ -28,19 +29,28 @@ QCoro::Task<JobEnd> JobFollower::submit(PrintRecord given, DirectPrintJob job)
     if (!self)
         co_return JobEnd{JobEnd::Kind::Abandoned, *record, {}};
 
-    PrintingService::JobCreated onCreated = [self, record](int jobId) {
-        return journalJobId(self, record, jobId);
-    };
     // Started before the wait: no temporary argument lives inside the co_await expression.
-    auto submitting = m_printing.submitJob(std::move(job), std::move(onCreated));
-    const auto submitted = co_await std::move(submitting);
+    auto creating = m_printing.createJob(std::move(job));
+    const auto created = co_await std::move(creating);
     if (!self)
         co_return JobEnd{JobEnd::Kind::Abandoned, *record, {}};
-    if (!submitted.isOk()) {
+    if (!created.isOk()) {
         record->jobId = 0;
-        co_return JobEnd{JobEnd::Kind::Failed, *record, submitted.failure().description()};
+        co_return JobEnd{JobEnd::Kind::Failed, *record, created.failure().description()};
     }
-    record->jobId = submitted.value();
+    auto journaling = journalJobId(self, record, created.value());
+    co_await std::move(journaling);
+    if (!self)
+        co_return JobEnd{JobEnd::Kind::Abandoned, *record, {}};
+    auto sending = m_printing.sendDocument(created.value());
+    const auto sent = co_await std::move(sending);
+    if (!self)
+        co_return JobEnd{JobEnd::Kind::Abandoned, *record, {}};
+    if (!sent.isOk()) {
+        record->jobId = 0;
+        co_return JobEnd{JobEnd::Kind::Failed, *record, sent.failure().description()};
+    }
+    record->jobId = created.value();
     record->state = PrintRecord::State::Queued;
     record->lastError.clear();
     auto queuing = m_store.save(*record);
@@ -73,12 +83,15 @@ QCoro::Task<JobEnd> JobFollower::resumeSending(PrintRecord record)
     QPointer<JobFollower> self(this);
     PrintingService &printing = m_printing;
     const int jobId = record.jobId;
-    const auto state = co_await printing.jobState(jobId);
+    auto asking = printing.jobStatus(jobId);
+    const auto status = co_await std::move(asking);
     if (!self)
         co_return JobEnd{JobEnd::Kind::Abandoned, record, {}};
     // The document reached the printing system when the job has started or ended well.
-    const bool documentArrived = !state.isOk() || state.value() == PrintJobState::Processing ||
-                                 state.value() == PrintJobState::Completed;
+    const bool documentArrived = !status.isOk() ||
+                                 status.value().state == PrintJobState::Processing ||
+                                 status.value().state == PrintJobState::Stopped ||
+                                 status.value().state == PrintJobState::Completed;
     if (documentArrived) {
         record.state = PrintRecord::State::Queued;
         auto saving = m_store.save(record);
@@ -88,7 +101,7 @@ QCoro::Task<JobEnd> JobFollower::resumeSending(PrintRecord record)
         auto watching = watch(record);
         co_return co_await std::move(watching);
     }
-    if (state.value() == PrintJobState::Queued) {
+    if (status.value().state == PrintJobState::Queued) {
         // Possibly without its document: replace it by a complete one, unless it cannot be
         // cancelled; then it is followed as it is.
         const auto cancelled = co_await printing.cancelJob(jobId);
@@ -117,39 +130,54 @@ QCoro::Task<JobEnd> JobFollower::watch(PrintRecord record)
     watching.start();
     bool toldUnanswered = false;
     while (true) {
-        const auto state = co_await printing.jobState(jobId);
+        auto asking = printing.jobStatus(jobId);
+        const auto status = co_await std::move(asking);
         if (!self)
             co_return JobEnd{JobEnd::Kind::Abandoned, record, {}};
         const bool early = std::chrono::milliseconds(watching.elapsed()) < m_pace.fastPeriod;
         // A printing system that cannot answer for a moment is asked again later; past the
         // first minutes that is said once.
-        if (!state.isOk() && !toldUnanswered && !early) {
+        if (!status.isOk() && !toldUnanswered && !early) {
             toldUnanswered = true;
-            logger->error(u"Connection error: "_s + state.failure().description() + u"; job "_s +
+            logger->error(u"Connection error: "_s + status.failure().description() + u"; job "_s +
                           QString::number(jobId) + u" of "_s + ticketName(record) +
                           u" is asked about again every "_s +
                           QString::number(double(m_pace.slowInterval.count()) / 1000.0) + u" s"_s);
         }
-        if (state.isOk()) {
-            switch (state.value()) {
-            case PrintJobState::Completed:
+        if (status.isOk()) {
+            switch (verdictOn(status.value())) {
+            case JobVerdict::Printed:
                 co_return JobEnd{JobEnd::Kind::Printed, record, {}};
-            case PrintJobState::Cancelled:
+            case JobVerdict::Cancelled:
                 logger->warning(u"Job "_s + QString::number(jobId) + u" of "_s +
                                 ticketName(record) + u" was cancelled at printer "_s +
                                 record.printerUrl + u"; it is not printed again"_s);
                 co_return JobEnd{JobEnd::Kind::Cancelled, record, u"cancelled at the printer"_s};
-            case PrintJobState::Unknown:
+            case JobVerdict::Vanished:
                 logger->warning(u"Printer "_s + record.printerUrl + u" no longer knows job "_s +
                                 QString::number(jobId) + u" of "_s + ticketName(record) +
                                 u"; it is counted as printed"_s);
                 co_return JobEnd{JobEnd::Kind::Printed, record, u"job no longer known"_s};
-            case PrintJobState::Aborted:
+            case JobVerdict::Failed:
+                if (status.value().state != PrintJobState::Stopped)
+                    co_return JobEnd{JobEnd::Kind::Failed, record,
+                                     u"job "_s + QString::number(jobId) +
+                                         u" was aborted by printer "_s + record.printerUrl};
+                // Stopped by its own errors, it would stay in its queue: it goes before the
+                // ticket is sent again.
+                {
+                    auto cancelling = printing.cancelJob(jobId);
+                    co_await std::move(cancelling);
+                }
+                if (!self)
+                    co_return JobEnd{JobEnd::Kind::Abandoned, record, {}};
                 co_return JobEnd{JobEnd::Kind::Failed, record,
                                  u"job "_s + QString::number(jobId) +
-                                     u" was aborted by printer "_s + record.printerUrl};
-            case PrintJobState::Queued:
-            case PrintJobState::Processing:
+                                     u" stopped with errors at printer "_s + record.printerUrl +
+                                     (status.value().message.isEmpty()
+                                          ? QString()
+                                          : u" ("_s + status.value().message + u")"_s)};
+            case JobVerdict::Waiting:
                 break;
             }
         }
