@@ -47,6 +47,27 @@ DirectPrintJob jobFor(const QString &queue, const QByteArray &pdf,
     return job;
 }
 
+// Both steps of a print, without following the job: the job's id.
+Result<int, PrintFailure> handOver(PrintingService &service, DirectPrintJob job)
+{
+    const auto created = waitForTask(service.createJob(std::move(job)));
+    if (!created.isOk())
+        return created.failure();
+    const auto sent = waitForTask(service.sendDocument(created.value()));
+    if (!sent.isOk())
+        return sent.failure();
+    return created.value();
+}
+
+// A creation awaited as a step that yields nothing.
+QCoro::Task<Result<void, PrintFailure>> voidOf(QCoro::Task<Result<int, PrintFailure>> creating)
+{
+    const auto created = co_await std::move(creating);
+    if (!created.isOk())
+        co_return created.failure();
+    co_return Result<void, PrintFailure>();
+}
+
 } // namespace
 
 class TestCupsPrintingService : public QObject
@@ -212,29 +233,38 @@ private Q_SLOTS:
         QVERIFY(waitForTask(std::move(asking)).isOk());
     }
 
-    // A restart takes the service down while a submission waits for one of its steps: the
-    // submission ends with a failure that says so, and touches nothing of the gone service.
-    void aSubmissionCutByTheServicesEndSaysSo_data()
+    // A restart takes the service down while a step waits for the scheduler: the step ends
+    // with a failure that says so, and touches nothing of the gone service.
+    void aStepCutByTheServicesEndSaysSo_data()
     {
-        QTest::addColumn<bool>("settingsKnown");
-        QTest::newRow("while the queue's settings are looked up") << false;
-        QTest::newRow("while the job is created") << true;
+        QTest::addColumn<QString>("cut");
+        QTest::newRow("while the queue's settings are looked up") << u"settings"_s;
+        QTest::newRow("while the job is created") << u"creation"_s;
+        QTest::newRow("while the document is sent") << u"sending"_s;
     }
 
-    void aSubmissionCutByTheServicesEndSaysSo()
+    void aStepCutByTheServicesEndSaysSo()
     {
-        QFETCH(bool, settingsKnown);
+        QFETCH(QString, cut);
         auto service = std::make_unique<CupsPrintingService>();
-        if (settingsKnown)
+        if (cut != u"settings")
             QVERIFY(waitForTask(service->defaultPaper(CupsTestQueues::paused)).isOk());
         const QByteArray pdf = CupsTestQueues::makePdf(1, u"cut"_s);
-        auto submitting = service->submitJob(jobFor(CupsTestQueues::paused, pdf), {});
-        QVERIFY(!submitting.isReady());
+        std::optional<QCoro::Task<Result<void, PrintFailure>>> step;
+        if (cut == u"sending") {
+            const auto created =
+                waitForTask(service->createJob(jobFor(CupsTestQueues::paused, pdf)));
+            QVERIFY(created.isOk());
+            step = service->sendDocument(created.value());
+        } else {
+            step = voidOf(service->createJob(jobFor(CupsTestQueues::paused, pdf)));
+        }
+        QVERIFY(!step->isReady());
         service.reset();
-        const auto submitted = waitForTask(std::move(submitting));
+        const auto ended = waitForTask(std::move(*step));
         cancelPausedJobs();
-        QVERIFY(!submitted.isOk());
-        QCOMPARE(submitted.failure().description(), u"the printing service has ended"_s);
+        QVERIFY(!ended.isOk());
+        QCOMPARE(ended.failure().description(), u"the printing service has ended"_s);
     }
 
     void printerStatusOfAnUnknownQueueFails()
@@ -359,8 +389,7 @@ private Q_SLOTS:
         QList<PageFormat> asked;
         const QByteArray pdf = CupsTestQueues::makePdf(1, u"kept"_s);
         for (int i = 0; i < 2; ++i) {
-            const auto submitted =
-                waitForTask(service.submitJob(jobFor(CupsTestQueues::paused, pdf, &asked), {}));
+            const auto submitted = handOver(service, jobFor(CupsTestQueues::paused, pdf, &asked));
             QVERIFY(submitted.isOk());
         }
         QCOMPARE(service.settingsLookupCount(), 1);
@@ -391,8 +420,7 @@ private Q_SLOTS:
             service.setSettingsMaximumAge(maximumAge);
         QList<PageFormat> asked;
         const QByteArray pdf = CupsTestQueues::makePdf(1, u"paper"_s);
-        QVERIFY(
-            waitForTask(service.submitJob(jobFor(CupsTestQueues::paused, pdf, &asked), {})).isOk());
+        QVERIFY(handOver(service, jobFor(CupsTestQueues::paused, pdf, &asked)).isOk());
         QElapsedTimer sinceLookUp;
         sinceLookUp.start();
         const PaperRestorer restorer;
@@ -400,15 +428,13 @@ private Q_SLOTS:
 
         if (toldByStatus) {
             // Until the scheduler is heard from, the kept paper is used.
-            QVERIFY(waitForTask(service.submitJob(jobFor(CupsTestQueues::paused, pdf, &asked), {}))
-                        .isOk());
+            QVERIFY(handOver(service, jobFor(CupsTestQueues::paused, pdf, &asked)).isOk());
             QCOMPARE(service.settingsLookupCount(), 1);
             QVERIFY(waitForTask(service.printerStatus(CupsTestQueues::paused)).isOk());
         } else {
             QTest::qWait(int(maximumAge.count() - sinceLookUp.elapsed()) + 100);
         }
-        QVERIFY(
-            waitForTask(service.submitJob(jobFor(CupsTestQueues::paused, pdf, &asked), {})).isOk());
+        QVERIFY(handOver(service, jobFor(CupsTestQueues::paused, pdf, &asked)).isOk());
         cancelPausedJobs();
 
         QCOMPARE(service.settingsLookupCount(), 2);
@@ -431,11 +457,9 @@ private Q_SLOTS:
         CupsPrintingService service;
         QList<PageFormat> asked;
         const QByteArray pdf = CupsTestQueues::makePdf(1, u"unchanged"_s);
-        QVERIFY(
-            waitForTask(service.submitJob(jobFor(CupsTestQueues::paused, pdf, &asked), {})).isOk());
+        QVERIFY(handOver(service, jobFor(CupsTestQueues::paused, pdf, &asked)).isOk());
         QVERIFY(waitForTask(service.printerStatus(CupsTestQueues::paused)).isOk());
-        QVERIFY(
-            waitForTask(service.submitJob(jobFor(CupsTestQueues::paused, pdf, &asked), {})).isOk());
+        QVERIFY(handOver(service, jobFor(CupsTestQueues::paused, pdf, &asked)).isOk());
         cancelPausedJobs();
         QCOMPARE(asked.size(), 2);
         QCOMPARE(service.settingsLookupCount(), 1);
@@ -447,8 +471,7 @@ private Q_SLOTS:
         CupsPrintingService service;
         const QByteArray pdf = CupsTestQueues::makePdf(1, u"refused"_s);
         for (int i = 0; i < 2; ++i)
-            QVERIFY(
-                !waitForTask(service.submitJob(jobFor(CupsTestQueues::rejecting, pdf), {})).isOk());
+            QVERIFY(!handOver(service, jobFor(CupsTestQueues::rejecting, pdf)).isOk());
         QCOMPARE(service.settingsLookupCount(), 2);
     }
 

@@ -1,3 +1,4 @@
+#include "printing/job_watch.h"
 #include "printing/spooler_status.h"
 
 #include <QTest>
@@ -7,6 +8,7 @@ using namespace quelmora;
 using namespace quelmora::SpoolerStatus;
 
 Q_DECLARE_METATYPE(PrintJobState)
+Q_DECLARE_METATYPE(JobVerdict)
 
 // Windows' spooler status bits read as the rest of the program reads a printer and a job.
 class TestSpoolerStatus : public QObject
@@ -62,28 +64,64 @@ private Q_SLOTS:
     {
         QTest::addColumn<quint32>("status");
         QTest::addColumn<PrintJobState>("state");
-        QTest::newRow("waiting") << 0u << PrintJobState::Queued;
-        QTest::newRow("still being written") << quint32(JobSpooling) << PrintJobState::Queued;
-        QTest::newRow("held") << quint32(JobPaused) << PrintJobState::Queued;
-        QTest::newRow("printing") << quint32(JobPrinting) << PrintJobState::Processing;
-        QTest::newRow("stopped with its printer")
-            << quint32(JobPrinting | JobError | JobPaperOut) << PrintJobState::Processing;
-        QTest::newRow("printer offline") << quint32(JobOffline) << PrintJobState::Processing;
-        QTest::newRow("printed") << quint32(JobPrinted) << PrintJobState::Completed;
+        QTest::addColumn<QStringList>("reasons");
+        QTest::addColumn<JobVerdict>("verdict");
+        const auto waiting = JobVerdict::Waiting;
+        QTest::newRow("waiting") << 0u << PrintJobState::Queued << QStringList() << waiting;
+        QTest::newRow("still being written") << quint32(JobSpooling) << PrintJobState::Queued
+                                             << QStringList{u"job-incoming"_s} << waiting;
+        QTest::newRow("held") << quint32(JobPaused) << PrintJobState::Queued
+                              << QStringList{u"job-suspended"_s} << waiting;
+        QTest::newRow("printing") << quint32(JobPrinting) << PrintJobState::Processing
+                                  << QStringList{u"job-printing"_s} << waiting;
+        QTest::newRow("restarted")
+            << quint32(JobRestart) << PrintJobState::Processing << QStringList() << waiting;
+        QTest::newRow("stopped with its printer out of paper")
+            << quint32(JobPrinting | JobError | JobPaperOut) << PrintJobState::Stopped
+            << QStringList{u"job-printing"_s, u"resources-are-not-ready"_s, u"printer-stopped"_s}
+            << waiting;
+        QTest::newRow("printer offline") << quint32(JobOffline) << PrintJobState::Stopped
+                                         << QStringList{u"printer-stopped"_s} << waiting;
+        QTest::newRow("an error, nobody's in particular")
+            << quint32(JobError) << PrintJobState::Stopped << QStringList{u"printer-stopped"_s}
+            << waiting;
+        QTest::newRow("printer needs a person")
+            << quint32(JobUserIntervention | JobOffline) << PrintJobState::Stopped
+            << QStringList{u"printer-stopped"_s} << waiting;
+        QTest::newRow("printed") << quint32(JobPrinted) << PrintJobState::Completed << QStringList()
+                                 << JobVerdict::Printed;
         QTest::newRow("printed, being removed")
-            << quint32(JobPrinted | JobDeleting) << PrintJobState::Completed;
-        QTest::newRow("sent to the printer") << quint32(JobComplete) << PrintJobState::Completed;
+            << quint32(JobPrinted | JobDeleting) << PrintJobState::Completed << QStringList()
+            << JobVerdict::Printed;
+        QTest::newRow("sent to the printer") << quint32(JobComplete) << PrintJobState::Completed
+                                             << QStringList() << JobVerdict::Printed;
         QTest::newRow("deleted while printing")
-            << quint32(JobDeleting | JobPrinting) << PrintJobState::Cancelled;
-        QTest::newRow("deleted") << quint32(JobDeleted) << PrintJobState::Cancelled;
-        QTest::newRow("refused by the driver") << quint32(JobBlockedDevq) << PrintJobState::Aborted;
+            << quint32(JobDeleting | JobPrinting) << PrintJobState::Cancelled << QStringList()
+            << JobVerdict::Cancelled;
+        QTest::newRow("deleted") << quint32(JobDeleted) << PrintJobState::Cancelled << QStringList()
+                                 << JobVerdict::Cancelled;
+        QTest::newRow("refused by the driver")
+            << quint32(JobBlockedDevq) << PrintJobState::Stopped
+            << QStringList{u"document-unprintable-error"_s} << JobVerdict::Failed;
+        QTest::newRow("refused by the driver while its printer is offline")
+            << quint32(JobBlockedDevq | JobOffline) << PrintJobState::Stopped
+            << QStringList{u"document-unprintable-error"_s, u"printer-stopped"_s}
+            << JobVerdict::Failed;
     }
 
+    // The state, the reasons, and what they mean for whoever handed the job over: only a job
+    // its driver cannot print fails; a job stopped with its printer waits for it.
     void readsAJob()
     {
         QFETCH(quint32, status);
         QFETCH(PrintJobState, state);
-        QCOMPARE(jobState(status), state);
+        QFETCH(QStringList, reasons);
+        QFETCH(JobVerdict, verdict);
+        const JobStatus read = jobStatus(status);
+        QCOMPARE(read.state, state);
+        QCOMPARE(read.reasons, reasons);
+        QVERIFY(read.message.isEmpty());
+        QCOMPARE(verdictOn(read), verdict);
     }
 
     void judgesAJobThatLeftTheQueue_data()

@@ -182,25 +182,29 @@ private Q_SLOTS:
 
     void aFailedPressIsLoggedAndShownAsAToast_data()
     {
-        QTest::addColumn<bool>("documentFails");
+        QTest::addColumn<QString>("failing");
         QTest::addColumn<QString>("loggedError");
-        QTest::newRow("the printing service reports an error")
-            << false << u"Connection error: printer-state-message: media jam"_s;
+        QTest::newRow("the printing service refuses the job")
+            << u"creation"_s << u"Connection error: printer-state-message: media jam"_s;
+        QTest::newRow("the document cannot be sent")
+            << u"sending"_s << u"Connection error: client-error-document-format-error"_s;
         QTest::newRow("the document cannot be built")
-            << true << u"Connection error: the test page could not be written"_s;
+            << u"document"_s << u"Connection error: the test page could not be written"_s;
     }
 
     void aFailedPressIsLoggedAndShownAsAToast()
     {
-        QFETCH(bool, documentFails);
+        QFETCH(QString, failing);
         QFETCH(QString, loggedError);
         makePage(caja);
-        if (documentFails) {
+        if (failing == u"document") {
             m_page->setDocumentSource([]() -> QCoro::Task<Result<QByteArray, PrintFailure>> {
                 co_return PrintFailure(u"the test page could not be written"_s);
             });
-        } else {
+        } else if (failing == u"creation") {
             fixture().printing.setOutcome(PrintFailure(u"printer-state-message: media jam"_s));
+        } else {
+            fixture().printing.setSendFailure(u"client-error-document-format-error"_s);
         }
 
         m_page->printTestPage();
@@ -209,7 +213,9 @@ private Q_SLOTS:
         // The toast takes the spinner's place; the overlay is not dismissed before it.
         QCOMPARE(m_overlayContents, QList<Content>({Content::Busy, Content::Error}));
         QCOMPARE(fixture().logged(LogLevel::Error, QString()), QStringList{loggedError});
-        QCOMPARE(jobCount(), documentFails ? 0 : 1);
+        // No document reached the printer; a job made without its whole document is cancelled.
+        QCOMPARE(jobCount(), 0);
+        QCOMPARE(fixture().printing.cancelledJobs().size(), failing == u"sending" ? 1 : 0);
     }
 
     void aPressOutlivesItsPage()

@@ -148,6 +148,29 @@ PrinterStatus::State printerStateOf(int ippState)
     }
 }
 
+PrintJobState jobStateOf(int ippState)
+{
+    switch (ippState) {
+    case IPP_JSTATE_PENDING:
+    case IPP_JSTATE_HELD:
+        return PrintJobState::Queued;
+    case IPP_JSTATE_PROCESSING:
+        return PrintJobState::Processing;
+    // Stopped by its queue or by its own errors: the reasons tell which, and a job stopped by
+    // its filters' errors stays so even when its queue goes on with the next job.
+    case IPP_JSTATE_STOPPED:
+        return PrintJobState::Stopped;
+    case IPP_JSTATE_COMPLETED:
+        return PrintJobState::Completed;
+    case IPP_JSTATE_CANCELED:
+        return PrintJobState::Cancelled;
+    case IPP_JSTATE_ABORTED:
+        return PrintJobState::Aborted;
+    default:
+        return PrintJobState::Unknown;
+    }
+}
+
 } // namespace
 
 Result<CupsClient::QueueStatus, PrintFailure> CupsClient::printerStatus(const QString &printerUrl)
@@ -311,38 +334,36 @@ Result<bool, PrintFailure> CupsClient::sendDocument(const QString &printerUrl, i
     return true;
 }
 
-Result<PrintJobState, PrintFailure> CupsClient::jobState(int jobId)
+Result<JobStatus, PrintFailure> CupsClient::jobStatus(int jobId)
 {
+    static const char *const wanted[] = {"job-state", "job-state-reasons",
+                                         "job-printer-state-message"};
     IppMessage request = jobRequest(IPP_OP_GET_JOB_ATTRIBUTES, jobId);
-    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                 "job-state");
+    ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  int(std::size(wanted)), nullptr, wanted);
 
     // cupsDoRequest takes the request over.
     const IppMessage response(cupsDoRequest(CUPS_HTTP_DEFAULT, request.release(), "/"));
     if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)
-        return PrintJobState::Unknown;
+        return JobStatus{};
     if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
         return lastCupsError();
 
-    ipp_attribute_t *state = ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM);
-    if (!state)
-        return PrintJobState::Unknown;
-    switch (ippGetInteger(state, 0)) {
-    case IPP_JSTATE_PENDING:
-    case IPP_JSTATE_HELD:
-        return PrintJobState::Queued;
-    case IPP_JSTATE_PROCESSING:
-    case IPP_JSTATE_STOPPED:
-        return PrintJobState::Processing;
-    case IPP_JSTATE_COMPLETED:
-        return PrintJobState::Completed;
-    case IPP_JSTATE_CANCELED:
-        return PrintJobState::Cancelled;
-    case IPP_JSTATE_ABORTED:
-        return PrintJobState::Aborted;
-    default:
-        return PrintJobState::Unknown;
+    JobStatus status;
+    if (ipp_attribute_t *state = ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM))
+        status.state = jobStateOf(ippGetInteger(state, 0));
+    if (ipp_attribute_t *reasons =
+            ippFindAttribute(response.get(), "job-state-reasons", IPP_TAG_KEYWORD)) {
+        for (int i = 0; i < ippGetCount(reasons); ++i) {
+            const QString reason = QString::fromUtf8(ippGetString(reasons, i, nullptr));
+            if (!reason.isEmpty() && reason != u"none")
+                status.reasons.append(reason);
+        }
     }
+    if (ipp_attribute_t *message =
+            ippFindAttribute(response.get(), "job-printer-state-message", IPP_TAG_TEXT))
+        status.message = QString::fromUtf8(ippGetString(message, 0, nullptr));
+    return status;
 }
 
 Result<bool, PrintFailure> CupsClient::cancelJob(int jobId)

@@ -70,7 +70,9 @@ public:
                                                                  int jobId, const QString &jobName,
                                                                  const QByteArray &pdf);
 
-    [[nodiscard]] static Result<PrintJobState, PrintFailure> jobState(int jobId);
+    // The job's job-state, job-state-reasons and job-printer-state-message; a job the
+    // scheduler no longer knows is Unknown. One request.
+    [[nodiscard]] static Result<JobStatus, PrintFailure> jobStatus(int jobId);
     [[nodiscard]] static Result<bool, PrintFailure> cancelJob(int jobId);
 };
 

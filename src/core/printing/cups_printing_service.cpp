@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QtConcurrent/QtConcurrentRun>
 
+using namespace Qt::StringLiterals;
+
 namespace quelmora {
 
 namespace {
@@ -92,13 +94,12 @@ CupsPrintingService::settingsOf(QString printerUrl)
 QCoro::Task<Result<bool, PrintFailure>> CupsPrintingService::directPrint(DirectPrintJob job)
 {
     const std::weak_ptr<QueueSettingsCache> alive = m_settings;
-    return followSubmission(
-        submitJob(std::move(job), JobCreated()), [alive] { return !alive.expired(); },
-        [this](int jobId) { return watchJob(jobId); });
+    return printAndWatch(*this, std::move(job),
+                         JobWatchPace::forDirectPrint(m_jobPollInterval, m_jobWatchLimit),
+                         [alive] { return !alive.expired(); });
 }
 
-QCoro::Task<Result<int, PrintFailure>> CupsPrintingService::submitJob(DirectPrintJob job,
-                                                                      JobCreated onCreated)
+QCoro::Task<Result<int, PrintFailure>> CupsPrintingService::createJob(DirectPrintJob job)
 {
     // Each step resumes from a worker's answer; the service may be gone by then.
     const std::weak_ptr<QueueSettingsCache> alive = m_settings;
@@ -123,30 +124,41 @@ QCoro::Task<Result<int, PrintFailure>> CupsPrintingService::submitJob(DirectPrin
         m_settings->forget(job.printerUrl);
         co_return created.failure();
     }
-    const int jobId = created.value();
-    if (onCreated)
-        co_await onCreated(jobId);
-    if (alive.expired())
-        co_return serviceEnded();
+    m_documents.insert(created.value(),
+                       KeptDocument{job.printerUrl, job.jobName, std::move(document).value()});
+    co_return created.value();
+}
 
-    auto sent = co_await QtConcurrent::run(&m_workers, &CupsClient::sendDocument, job.printerUrl,
-                                           jobId, job.jobName, document.value());
+QCoro::Task<Result<void, PrintFailure>> CupsPrintingService::sendDocument(int jobId)
+{
+    // Taken out first: a second sending of the same job finds nothing to send.
+    const auto kept = m_documents.constFind(jobId);
+    if (kept == m_documents.cend())
+        co_return PrintFailure(u"job %1 has no document waiting to be sent"_s.arg(jobId));
+    const KeptDocument document = *kept;
+    m_documents.erase(kept);
+
+    const std::weak_ptr<QueueSettingsCache> alive = m_settings;
+    auto sent =
+        co_await QtConcurrent::run(&m_workers, &CupsClient::sendDocument, document.printerUrl,
+                                   jobId, document.jobName, document.pdf);
     if (alive.expired())
         co_return serviceEnded();
     if (!sent.isOk()) {
-        m_settings->forget(job.printerUrl);
+        m_settings->forget(document.printerUrl);
         co_return sent.failure();
     }
-    co_return jobId;
+    co_return Result<void, PrintFailure>();
 }
 
-QCoro::Task<Result<PrintJobState, PrintFailure>> CupsPrintingService::jobState(int jobId)
+QCoro::Task<Result<JobStatus, PrintFailure>> CupsPrintingService::jobStatus(int jobId)
 {
-    co_return co_await QtConcurrent::run(&m_workers, &CupsClient::jobState, jobId);
+    co_return co_await QtConcurrent::run(&m_workers, &CupsClient::jobStatus, jobId);
 }
 
 QCoro::Task<Result<bool, PrintFailure>> CupsPrintingService::cancelJob(int jobId)
 {
+    m_documents.remove(jobId);
     co_return co_await QtConcurrent::run(&m_workers, &CupsClient::cancelJob, jobId);
 }
 
@@ -158,14 +170,6 @@ CupsPrintingService::produceDocument(DirectPrintJob &job, std::optional<PageForm
     // the job is watched.
     const DocumentProducer producer = std::exchange(job.producer, nullptr);
     co_return co_await producer(format);
-}
-
-QCoro::Task<bool> CupsPrintingService::watchJob(int jobId)
-{
-    const std::weak_ptr<QueueSettingsCache> alive = m_settings;
-    return watchJobToItsEnd([this, jobId] { return jobState(jobId); },
-                            [alive] { return !alive.expired(); }, m_jobPollInterval,
-                            m_jobWatchLimit);
 }
 
 } // namespace quelmora

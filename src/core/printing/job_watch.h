@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/result.h"
+#include "printing/direct_print_job.h"
 #include "printing/print_failure.h"
 #include "printing/print_job_state.h"
 
@@ -35,6 +36,11 @@ struct JobWatchPace
     std::chrono::milliseconds fastPeriod = std::chrono::minutes(2);
     std::chrono::milliseconds slowInterval = std::chrono::seconds(5);
     std::optional<std::chrono::milliseconds> limit;
+
+    // A direct print's pace: every interval for the fast period, then every slow interval (or
+    // every interval, when that is slower), up to the limit.
+    [[nodiscard]] static JobWatchPace forDirectPrint(std::chrono::milliseconds interval,
+                                                     std::chrono::milliseconds limit);
 };
 
 // How a watched job ended.
@@ -53,17 +59,27 @@ struct WatchedJob
         Abandoned,
     };
     End end = End::Abandoned;
-    // The last status read, with the printing system's reasons.
+    // The last status read, with the printing system's reasons; a default JobStatus when none
+    // was read.
     JobStatus last;
 };
 
 // Follows a job to its end: asks for its status one fast interval after the call, then at the
 // pace's intervals. A status that cannot be read is asked for again; onUnanswered (when given)
-// hears of every such failure. stillWanted() is asked after every wait; false ends the watch
-// as Abandoned. While waiting it holds only a timer.
+// hears of every such failure, and of a cancellation of a failed job that the printing system
+// refused (the watch still ends as Failed). stillWanted() is asked after every wait; false ends
+// the watch as Abandoned. While waiting it holds only a timer.
 [[nodiscard]] QCoro::Task<WatchedJob>
 watchJob(PrintingService &printing, int jobId, JobWatchPace pace, std::function<bool()> stillWanted,
          std::function<void(const PrintFailure &)> onUnanswered = {});
+
+// A direct print on printing: createJob(), sendDocument(), then watchJob() at pace. Yields true
+// when the job printed or vanished, false when it was cancelled, failed or was still waiting
+// at the limit; fails with the failure of a step, or with serviceEnded() once stillWanted()
+// says the service has gone.
+[[nodiscard]] QCoro::Task<Result<bool, PrintFailure>>
+printAndWatch(PrintingService &printing, DirectPrintJob job, JobWatchPace pace,
+              std::function<bool()> stillWanted);
 
 // What a step of a printing service reports when it resumes after the service has been
 // destroyed (the program's state taken down while the event loop runs on).

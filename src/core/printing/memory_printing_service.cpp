@@ -1,6 +1,12 @@
 #include "printing/memory_printing_service.h"
 
+#include "printing/job_watch.h"
+
 #include <QCoro/QCoroSignal>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace quelmora {
 
@@ -22,7 +28,26 @@ void MemoryPrintingService::releaseListings()
 void MemoryPrintingService::releasePrints()
 {
     m_printsHeld = false;
+    const QList<int> held = std::exchange(m_heldPrints, {});
+    for (int jobId : held) {
+        for (qsizetype index = 0; index < m_receivedJobs.size(); ++index) {
+            if (m_receivedJobs.at(index).jobId == jobId)
+                Q_EMIT jobEnded(int(index));
+        }
+    }
     Q_EMIT printsReleased();
+}
+
+void MemoryPrintingService::releaseCreations()
+{
+    m_creationsHeld = false;
+    Q_EMIT creationsReleased();
+}
+
+void MemoryPrintingService::releaseSendings()
+{
+    m_sendingsHeld = false;
+    Q_EMIT sendingsReleased();
 }
 
 QCoro::Task<Result<QList<PrinterEntry>, PrintFailure>> MemoryPrintingService::listPrinters()
@@ -50,72 +75,110 @@ MemoryPrintingService::defaultPaper(QString)
     co_return std::optional<PageFormat>(m_paperFormat);
 }
 
-QCoro::Task<Result<int, PrintFailure>> MemoryPrintingService::receive(DirectPrintJob job)
+QCoro::Task<Result<bool, PrintFailure>> MemoryPrintingService::directPrint(DirectPrintJob job)
 {
+    // Quick looks: a job here ends as soon as it is released.
+    JobWatchPace pace;
+    pace.fastInterval = 5ms;
+    pace.slowInterval = 5ms;
+    const QPointer<MemoryPrintingService> self(this);
+    return printAndWatch(*this, std::move(job), pace, [self] { return !self.isNull(); });
+}
+
+QCoro::Task<Result<int, PrintFailure>> MemoryPrintingService::createJob(DirectPrintJob job)
+{
+    const QPointer<MemoryPrintingService> self(this);
+    // Asks the producer as the real services would, and keeps what it yielded.
     QList<PageFormat> formats{job.pageFormat};
     if (job.dynamicLayout && m_paperFormat)
         formats.append(*m_paperFormat);
-
-    ReceivedJob received{job, {}, {}};
+    ReceivedJob made{0, job, {}, {}};
     for (const PageFormat &format : formats) {
-        auto document = co_await job.producer(format);
+        auto producing = job.producer(format);
+        const auto document = co_await std::move(producing);
+        if (!self)
+            co_return serviceEnded();
         if (!document.isOk())
             co_return document.failure();
-        received.askedFormats.append(format);
-        received.documents.append(document.value());
+        made.askedFormats.append(format);
+        made.documents.append(document.value());
     }
-    m_receivedJobs.append(std::move(received));
-    const int index = int(m_receivedJobs.size()) - 1;
-    Q_EMIT jobReceived(index);
-    co_return index;
-}
-
-QCoro::Task<Result<bool, PrintFailure>> MemoryPrintingService::directPrint(DirectPrintJob job)
-{
-    auto receiving = receive(std::move(job));
-    const auto received = co_await std::move(receiving);
-    if (!received.isOk())
-        co_return received.failure();
-    const int index = received.value();
-    if (m_printsHeld)
-        co_await qCoro(this, &MemoryPrintingService::printsReleased);
-    Q_EMIT jobEnded(index);
-    co_return Result<bool, PrintFailure>(m_outcome);
-}
-
-QCoro::Task<Result<int, PrintFailure>> MemoryPrintingService::submitJob(DirectPrintJob job,
-                                                                        JobCreated onCreated)
-{
-    if (m_printsHeld)
-        co_await qCoro(this, &MemoryPrintingService::printsReleased);
+    if (m_creationsHeld) {
+        Q_EMIT creationWaiting();
+        co_await qCoro(this, &MemoryPrintingService::creationsReleased);
+        if (!self)
+            co_return serviceEnded();
+    }
     if (!m_outcome.isOk())
         co_return m_outcome.failure();
-    auto receiving = receive(std::move(job));
-    const auto received = co_await std::move(receiving);
-    if (!received.isOk())
-        co_return received.failure();
-    const int jobId = received.value() + 1;
-    if (onCreated)
-        co_await onCreated(jobId);
+
+    made.jobId = m_nextJobId++;
+    m_made.insert(made.jobId);
+    m_unsent.insert(made.jobId, std::move(made));
+    const int jobId = m_nextJobId - 1;
+    Q_EMIT jobCreated(jobId);
     co_return jobId;
 }
 
-QCoro::Task<Result<PrintJobState, PrintFailure>> MemoryPrintingService::jobState(int jobId)
+QCoro::Task<Result<void, PrintFailure>> MemoryPrintingService::sendDocument(int jobId)
 {
+    const QPointer<MemoryPrintingService> self(this);
+    const auto noDocument = [jobId] {
+        return PrintFailure(u"job %1 has no document waiting to be sent"_s.arg(jobId));
+    };
+    if (!m_unsent.contains(jobId))
+        co_return noDocument();
+    if (m_sendingsHeld) {
+        Q_EMIT sendingWaiting(jobId);
+        co_await qCoro(this, &MemoryPrintingService::sendingsReleased);
+        if (!self)
+            co_return serviceEnded();
+        // Cancelled meanwhile.
+        if (!m_unsent.contains(jobId))
+            co_return noDocument();
+    }
+    ReceivedJob sent = m_unsent.take(jobId);
+    if (m_sendFailure) {
+        // As the real services do: a job whose document did not arrive whole is cancelled.
+        m_cancelledJobs.append(jobId);
+        m_jobStatuses.insert(jobId, JobStatus{PrintJobState::Cancelled, {}, {}});
+        co_return PrintFailure(*m_sendFailure);
+    }
+    m_receivedJobs.append(std::move(sent));
+    const int index = int(m_receivedJobs.size()) - 1;
+    Q_EMIT jobReceived(index);
+    if (m_printsHeld)
+        m_heldPrints.append(jobId);
+    else
+        Q_EMIT jobEnded(index);
+    co_return Result<void, PrintFailure>();
+}
+
+QCoro::Task<Result<JobStatus, PrintFailure>> MemoryPrintingService::jobStatus(int jobId)
+{
+    ++m_jobStatusCount;
     if (m_jobStateFailure)
         co_return PrintFailure(*m_jobStateFailure);
-    if (jobId < 1 || jobId > m_receivedJobs.size())
-        co_return PrintJobState::Unknown;
-    if (m_jobStates.contains(jobId))
-        co_return m_jobStates.value(jobId);
+    if (const auto set = m_jobStatuses.constFind(jobId); set != m_jobStatuses.cend())
+        co_return *set;
+    if (!m_made.contains(jobId))
+        co_return JobStatus{};
+    // What a scheduler says of a job whose document has not come yet.
+    if (m_unsent.contains(jobId))
+        co_return JobStatus{PrintJobState::Queued, {u"job-incoming"_s}, {}};
+    if (m_heldPrints.contains(jobId))
+        co_return JobStatus{PrintJobState::Processing, {u"job-printing"_s}, {}};
     const bool printed = m_outcome.isOk() && m_outcome.value();
-    co_return printed ? PrintJobState::Completed : PrintJobState::Cancelled;
+    co_return JobStatus{printed ? PrintJobState::Completed : PrintJobState::Cancelled, {}, {}};
 }
 
 QCoro::Task<Result<bool, PrintFailure>> MemoryPrintingService::cancelJob(int jobId)
 {
+    if (m_cancelFailure)
+        co_return PrintFailure(*m_cancelFailure);
     m_cancelledJobs.append(jobId);
-    m_jobStates.insert(jobId, PrintJobState::Cancelled);
+    m_jobStatuses.insert(jobId, JobStatus{PrintJobState::Cancelled, {}, {}});
+    m_unsent.remove(jobId);
     co_return true;
 }
 

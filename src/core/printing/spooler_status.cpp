@@ -78,33 +78,50 @@ PrinterStatus printerStatus(quint32 status, quint32 attributes)
     return result;
 }
 
-PrintJobState jobState(quint32 status)
+JobStatus jobStatus(quint32 status)
 {
     // A printed job is deleted by the spooler too, so "deleting" means cancelled only for a
     // job that has not been printed.
     if (status & (JobPrinted | JobComplete))
-        return PrintJobState::Completed;
+        return JobStatus{PrintJobState::Completed, {}, {}};
     if (status & (JobDeleting | JobDeleted))
-        return PrintJobState::Cancelled;
-    // The driver cannot print the job: it stays in the queue, blocked, until deleted.
-    if (status & JobBlockedDevq)
-        return PrintJobState::Aborted;
+        return JobStatus{PrintJobState::Cancelled, {}, {}};
+
+    static const std::pair<quint32, QString> reasonOfBit[] = {
+        {JobSpooling, u"job-incoming"_s},
+        {JobPaused, u"job-suspended"_s},
+        {JobPrinting, u"job-printing"_s},
+        // The driver cannot print the job: it stays in the queue, blocked, until deleted.
+        {JobBlockedDevq, u"document-unprintable-error"_s},
+        {JobPaperOut, u"resources-are-not-ready"_s},
+        // An error of the job's, without saying whose: in practice the port or the printer
+        // failing, which the spooler retries; it is counted as the printer's.
+        {JobError, u"printer-stopped"_s},
+        {JobOffline, u"printer-stopped"_s},
+        {JobUserIntervention, u"printer-stopped"_s},
+    };
+    JobStatus result;
+    for (const auto &[bit, reason] : reasonOfBit) {
+        if ((status & bit) && !result.reasons.contains(reason))
+            result.reasons.append(reason);
+    }
+    if (status & (JobBlockedDevq | JobError | JobOffline | JobPaperOut | JobUserIntervention))
+        result.state = PrintJobState::Stopped;
     // Still being written by the program (spooling), held (paused) or waiting for its turn.
-    if (status & (JobSpooling | JobPaused))
-        return PrintJobState::Queued;
-    // Printing, or stopped with its printer (error, offline, out of paper, restarted): the
-    // spooler resumes it once the printer is back, as a queue that is stopped does.
-    if (status &
-        (JobPrinting | JobError | JobOffline | JobPaperOut | JobUserIntervention | JobRestart))
-        return PrintJobState::Processing;
-    return PrintJobState::Queued;
+    else if (status & (JobSpooling | JobPaused))
+        result.state = PrintJobState::Queued;
+    else if (status & (JobPrinting | JobRestart))
+        result.state = PrintJobState::Processing;
+    else
+        result.state = PrintJobState::Queued;
+    return result;
 }
 
 PrintJobState vanishedJobState(std::optional<quint32> lastStatusSeen)
 {
     if (!lastStatusSeen)
         return PrintJobState::Unknown;
-    const PrintJobState last = jobState(*lastStatusSeen);
+    const PrintJobState last = jobStatus(*lastStatusSeen).state;
     return last == PrintJobState::Cancelled ? last : PrintJobState::Completed;
 }
 

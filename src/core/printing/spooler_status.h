@@ -56,8 +56,13 @@ enum JobBits : quint32 {
 // one that is paused: a paused printer still takes jobs and keeps them.
 [[nodiscard]] PrinterStatus printerStatus(quint32 status, quint32 attributes);
 
-// A job's state from its status bits, while the spooler still lists the job.
-[[nodiscard]] PrintJobState jobState(quint32 status);
+// A job's state and reasons from its status bits, while the spooler still lists the job. The
+// reasons are the job-state-reasons keywords of the printing systems that have them
+// ("job-printing", "printer-stopped", ...); the message stays empty. Only a job its driver
+// cannot print ("document-unprintable-error") is stopped by its own error: the other bits that
+// stop a job (error, offline, out of paper, intervention) are its printer's, and the spooler
+// goes on with the job once the printer is back.
+[[nodiscard]] JobStatus jobStatus(quint32 status);
 
 // A job the spooler no longer lists: it leaves the list once printed (unless the printer keeps
 // printed documents) and once deleted, and the spooler keeps no history to tell which. The

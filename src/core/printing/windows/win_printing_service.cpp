@@ -12,18 +12,14 @@
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace quelmora {
 
-namespace {
-
-constexpr int maximumWorkerThreads = 4;
-// How long a new job may take to show in its printer's queue after the document was opened.
-constexpr int jobListingAttempts = 20;
-constexpr unsigned long jobListingPauseMs = 50;
-
-// One document on its way to a printer. Made, begun and rendered on the render thread.
+// One document on its way to a printer. Made, begun, rendered and abandoned on the render
+// thread.
 struct RenderRun
 {
     std::unique_ptr<QPrinter> printer;
@@ -35,6 +31,13 @@ struct RenderRun
         printer.reset();
     }
 };
+
+namespace {
+
+constexpr int maximumWorkerThreads = 4;
+// How long a new job may take to show in its printer's queue after the document was opened.
+constexpr int jobListingAttempts = 20;
+constexpr unsigned long jobListingPauseMs = 50;
 
 // Loads the document, opens it on the printer (the spooler creates the job) and finds the new
 // job's id in the printer's queue.
@@ -93,6 +96,14 @@ Result<bool, PrintFailure> finishRun(const std::shared_ptr<RenderRun> &run)
     return rendered;
 }
 
+// Closes a document without its pages: the spooler deletes its job.
+void abandonRun(const std::shared_ptr<RenderRun> &run)
+{
+    if (run->renderer)
+        run->renderer->abort();
+    run->release();
+}
+
 } // namespace
 
 WinPrintingService::WinPrintingService()
@@ -102,7 +113,14 @@ WinPrintingService::WinPrintingService()
     m_renderer.setExpiryTimeout(-1);
 }
 
-WinPrintingService::~WinPrintingService() = default;
+// The documents still open are abandoned on the render thread, which they belong to; the
+// pool's end waits for that.
+WinPrintingService::~WinPrintingService()
+{
+    for (const std::shared_ptr<RenderRun> &run : std::as_const(m_runs))
+        m_renderer.start([run] { abandonRun(run); });
+    m_runs.clear();
+}
 
 QCoro::Task<Result<QList<PrinterEntry>, PrintFailure>> WinPrintingService::listPrinters()
 {
@@ -127,25 +145,26 @@ WinPrintingService::defaultPaper(QString printerUrl)
 QCoro::Task<Result<bool, PrintFailure>> WinPrintingService::directPrint(DirectPrintJob job)
 {
     const std::weak_ptr<KnownJobs> alive = m_jobs;
-    return followSubmission(
-        submitJob(std::move(job), JobCreated()), [alive] { return !alive.expired(); },
-        [this](int jobId) { return watchJob(jobId); });
+    return printAndWatch(*this, std::move(job),
+                         JobWatchPace::forDirectPrint(m_jobPollInterval, m_jobWatchLimit),
+                         [alive] { return !alive.expired(); });
 }
 
-QCoro::Task<Result<int, PrintFailure>> WinPrintingService::submitJob(DirectPrintJob job,
-                                                                     JobCreated onCreated)
+QCoro::Task<Result<int, PrintFailure>> WinPrintingService::createJob(DirectPrintJob job)
 {
     const std::weak_ptr<KnownJobs> alive = m_jobs;
     std::optional<PageFormat> paper;
     if (job.dynamicLayout) {
-        const auto asked = co_await defaultPaper(job.printerUrl);
+        auto asking = defaultPaper(job.printerUrl);
+        const auto asked = co_await std::move(asking);
         if (alive.expired())
             co_return serviceEnded();
         if (asked.isOk())
             paper = asked.value();
     }
     const DocumentProducer producer = std::exchange(job.producer, nullptr);
-    auto document = co_await producer(paper.value_or(job.pageFormat));
+    auto producing = producer(paper.value_or(job.pageFormat));
+    auto document = co_await std::move(producing);
     if (alive.expired())
         co_return serviceEnded();
     if (!document.isOk())
@@ -158,24 +177,30 @@ QCoro::Task<Result<int, PrintFailure>> WinPrintingService::submitJob(DirectPrint
         job.documentPageSize ? PagePlacement::Rule::OwnSize : PagePlacement::Rule::FitToPaper;
     auto begun = co_await QtConcurrent::run(&m_renderer, &beginRun, run, job.printerUrl,
                                             job.jobName, placement, job.copies, document.value());
+    // A service gone meanwhile takes its render thread with it: the run, released here,
+    // abandons its open document and the spooler deletes the job.
     if (alive.expired())
         co_return serviceEnded();
     if (!begun.isOk())
         co_return begun.failure();
     const int jobId = begun.value();
     m_jobs->insert(jobId, KnownJob{job.printerUrl, std::nullopt});
-    if (onCreated)
-        co_await onCreated(jobId);
-    // A service gone meanwhile takes its render thread with it: the run, released here,
-    // abandons its open document and the spooler deletes the job.
-    if (alive.expired())
-        co_return serviceEnded();
+    m_runs.insert(jobId, std::move(run));
+    co_return jobId;
+}
+
+QCoro::Task<Result<void, PrintFailure>> WinPrintingService::sendDocument(int jobId)
+{
+    const std::shared_ptr<RenderRun> run = m_runs.take(jobId);
+    if (!run)
+        co_return PrintFailure(u"job %1 has no document waiting to be sent"_s.arg(jobId));
+    const std::weak_ptr<KnownJobs> alive = m_jobs;
     auto finished = co_await QtConcurrent::run(&m_renderer, &finishRun, run);
     if (alive.expired())
         co_return serviceEnded();
     if (!finished.isOk())
         co_return finished.failure();
-    co_return jobId;
+    co_return Result<void, PrintFailure>();
 }
 
 QCoro::Task<Result<QString, PrintFailure>> WinPrintingService::printerOf(int jobId)
@@ -194,14 +219,14 @@ QCoro::Task<Result<QString, PrintFailure>> WinPrintingService::printerOf(int job
     co_return *found.value();
 }
 
-QCoro::Task<Result<PrintJobState, PrintFailure>> WinPrintingService::jobState(int jobId)
+QCoro::Task<Result<JobStatus, PrintFailure>> WinPrintingService::jobStatus(int jobId)
 {
     const std::weak_ptr<KnownJobs> alive = m_jobs;
     const auto printer = co_await printerOf(jobId);
     if (!printer.isOk())
         co_return printer.failure();
     if (printer.value().isEmpty())
-        co_return PrintJobState::Unknown;
+        co_return JobStatus{};
     const auto status =
         co_await QtConcurrent::run(&m_workers, &WinSpooler::jobStatus, printer.value(), jobId);
     if (!status.isOk())
@@ -211,13 +236,18 @@ QCoro::Task<Result<PrintJobState, PrintFailure>> WinPrintingService::jobState(in
         co_return serviceEnded();
     KnownJob &known = (*jobs)[jobId];
     if (!status.value())
-        co_return SpoolerStatus::vanishedJobState(known.lastStatus);
+        co_return JobStatus{SpoolerStatus::vanishedJobState(known.lastStatus), {}, {}};
     known.lastStatus = status.value();
-    co_return SpoolerStatus::jobState(*status.value());
+    co_return SpoolerStatus::jobStatus(*status.value());
 }
 
 QCoro::Task<Result<bool, PrintFailure>> WinPrintingService::cancelJob(int jobId)
 {
+    // A document not sent yet: abandoning it deletes its job, empty.
+    if (const std::shared_ptr<RenderRun> run = m_runs.take(jobId)) {
+        co_await QtConcurrent::run(&m_renderer, &abandonRun, run);
+        co_return true;
+    }
     const auto printer = co_await printerOf(jobId);
     if (!printer.isOk())
         co_return printer.failure();
@@ -225,14 +255,6 @@ QCoro::Task<Result<bool, PrintFailure>> WinPrintingService::cancelJob(int jobId)
         co_return PrintFailure(u"job %1 is in no printer's queue"_s.arg(jobId));
     co_return co_await QtConcurrent::run(&m_workers, &WinSpooler::cancelJob, printer.value(),
                                          jobId);
-}
-
-QCoro::Task<bool> WinPrintingService::watchJob(int jobId)
-{
-    const std::weak_ptr<KnownJobs> alive = m_jobs;
-    return watchJobToItsEnd([this, jobId] { return jobState(jobId); },
-                            [alive] { return !alive.expired(); }, m_jobPollInterval,
-                            m_jobWatchLimit);
 }
 
 } // namespace quelmora

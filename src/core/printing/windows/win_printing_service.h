@@ -10,6 +10,8 @@
 
 namespace quelmora {
 
+struct RenderRun;
+
 // The printing service on Windows' print spooler. The spooler cannot be handed a PDF as it is,
 // so each page is rendered with Qt PDF onto a QPrinter of the chosen printer (paper placed as
 // a ticket at its own size or as the test page fitted, see PdfPrinterRenderer); the spooler's
@@ -25,6 +27,9 @@ namespace quelmora {
 //   no history, so a job that vanishes is judged by its last status seen (SpoolerStatus).
 // - Why a printer stopped: only status bits, no words of the driver's own; a paused printer
 //   still accepts jobs.
+// A job is made by opening its document on the printer (createJob: the spooler creates the job,
+// empty) and printed by rendering its pages and closing the document (sendDocument); the open
+// document is kept in between, and cancelJob() abandons it, which deletes the empty job.
 class WinPrintingService final : public PrintingService
 {
 public:
@@ -40,9 +45,9 @@ public:
     [[nodiscard]] QCoro::Task<Result<std::optional<PageFormat>, PrintFailure>>
     defaultPaper(QString printerUrl) override;
     [[nodiscard]] QCoro::Task<Result<bool, PrintFailure>> directPrint(DirectPrintJob job) override;
-    [[nodiscard]] QCoro::Task<Result<int, PrintFailure>> submitJob(DirectPrintJob job,
-                                                                   JobCreated onCreated) override;
-    [[nodiscard]] QCoro::Task<Result<PrintJobState, PrintFailure>> jobState(int jobId) override;
+    [[nodiscard]] QCoro::Task<Result<int, PrintFailure>> createJob(DirectPrintJob job) override;
+    [[nodiscard]] QCoro::Task<Result<void, PrintFailure>> sendDocument(int jobId) override;
+    [[nodiscard]] QCoro::Task<Result<JobStatus, PrintFailure>> jobStatus(int jobId) override;
     [[nodiscard]] QCoro::Task<Result<bool, PrintFailure>> cancelJob(int jobId) override;
 
 private:
@@ -56,7 +61,6 @@ private:
     using KnownJobs = QHash<int, KnownJob>;
 
     [[nodiscard]] QCoro::Task<Result<QString, PrintFailure>> printerOf(int jobId);
-    [[nodiscard]] QCoro::Task<bool> watchJob(int jobId);
 
     // Listings, states and cancellations, several at once.
     QThreadPool m_workers;
@@ -68,6 +72,8 @@ private:
     // Shared weakly with the calls in flight: an answer that arrives after the service has gone
     // finds it expired and touches nothing else.
     std::shared_ptr<KnownJobs> m_jobs = std::make_shared<KnownJobs>();
+    // The documents opened by createJob() and not yet sent, by job id.
+    QHash<int, std::shared_ptr<RenderRun>> m_runs;
 };
 
 } // namespace quelmora
