@@ -134,7 +134,12 @@ private:
         return std::nullopt;
     }
 
+    // Jobs whose document reached the printer, and jobs made at all.
     [[nodiscard]] int jobCount() const { return int(m_printing->receivedJobs().size()); }
+    [[nodiscard]] int createdJobCount() const
+    {
+        return jobCount() + int(m_printing->unsentJobs().size());
+    }
 
     // The printings whose tickets reached the printer, in the order they did.
     [[nodiscard]] QList<qint64> printedOrder(const QList<qint64> &ids) const
@@ -266,7 +271,7 @@ private Q_SLOTS:
 
         QVERIFY(pipeline->requestAutomatic(displayId, toPrint()));
         QTRY_COMPARE(recordOf(*pipeline)->state, PrintRecord::State::DownloadFailed);
-        QCOMPARE(m_printing->createdJobCount(), 0);
+        QCOMPARE(createdJobCount(), 0);
         QCOMPARE(jobCount(), 0);
         const QStringList errors = logged(LogLevel::Error, u"is not a PDF"_s);
         QCOMPARE(errors.size(), 1);
@@ -340,7 +345,7 @@ private Q_SLOTS:
         // Both kept, and both waiting for the first, still on its way.
         QTRY_COMPARE(recordOf(*pipeline, 2)->state, PrintRecord::State::Pending);
         QTRY_COMPARE(recordOf(*pipeline, 3)->state, PrintRecord::State::Pending);
-        QCOMPARE(m_printing->createdJobCount(), 0);
+        QCOMPARE(createdJobCount(), 0);
 
         m_tickets->release(1);
         QTRY_COMPARE(jobCount(), 2);
@@ -357,16 +362,16 @@ private Q_SLOTS:
     // the job by its id.
     void theJobIdIsJournaledBeforeTheDocumentGoes()
     {
-        m_printing->setSendsHeld(true);
+        m_printing->setSendingsHeld(true);
         auto pipeline = startProgram();
         pipeline->setDisplayPrinter(displayId, printerA);
         QVERIFY(pipeline->requestAutomatic(displayId, toPrint()));
-        QTRY_COMPARE(m_printing->createdJobCount(), 1);
+        QTRY_COMPARE(createdJobCount(), 1);
         QTRY_COMPARE(recordOf(*pipeline)->state, PrintRecord::State::Sending);
         QVERIFY(recordOf(*pipeline)->jobId > 0);
         QCOMPARE(jobCount(), 0);
 
-        m_printing->releaseSends();
+        m_printing->releaseSendings();
         QTRY_COMPARE(recordOf(*pipeline)->state, PrintRecord::State::Printed);
         QCOMPARE(jobCount(), 1);
     }
