@@ -30,7 +30,7 @@ QCoro::Task<std::optional<QString>> submitOnce(CupsPrintingService &service)
     job.printerUrl = queue;
     job.jobName = u"Document"_s;
     job.pageFormat = PageFormat::a4(2.0);
-    // As the print dispatcher does once per ticket: its page size places it on the paper.
+    // As the ticket pipeline does once per ticket: its page size places it on the paper.
     const QByteArray ticket = PausedQueue::ticket();
     job.documentPageSize = PdfPageSize::ofFirstPage(ticket);
     job.producer = DirectPrintJob::fixedDocument(ticket);

@@ -200,11 +200,11 @@ class ReadingOnGuiThread : public QObject
 {
 public:
     ReadingOnGuiThread(qint64 displayId, const BackendApi &backend, LoadingIndicator &overlay,
-                       TicketPipeline &dispatcher, std::function<void()> published)
+                       TicketPipeline &pipeline, std::function<void()> published)
         : m_displayId(displayId)
         , m_backend(backend)
         , m_overlay(overlay)
-        , m_pipeline(dispatcher)
+        , m_pipeline(pipeline)
         , m_published(std::move(published))
     {
         m_pipeline.setDisplayPrinter(displayId, ProgramDisplays::printer.url);

@@ -1,6 +1,6 @@
 // Opening "Historial" on a print journal of 10 000 records (about a month of a busy shop), from
 // the file on the disk to the first frame that shows its rows. The journal is a real SQLite
-// file, read by the print dispatcher on the journal's own thread, as in the program; the page
+// file, read by the ticket pipeline on the journal's own thread, as in the program; the page
 // and its view are made anew for every iteration, as when the operator picks the destination,
 // in a window that exists already.
 //
@@ -111,7 +111,7 @@ QString makeJournal(const QTemporaryDir &folder)
     return path;
 }
 
-// What the program has when the operator opens the page: its dispatcher on the journal file,
+// What the program has when the operator opens the page: its pipeline on the journal file,
 // the stores and the printing service, and its window.
 struct Program
 {
@@ -126,7 +126,7 @@ struct Program
     MemoryCredentialStore credentials;
     MemoryPrintingService printing;
     NoNavigation navigation;
-    std::unique_ptr<TicketPipeline> dispatcher;
+    std::unique_ptr<TicketPipeline> pipeline;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
 
@@ -134,8 +134,8 @@ struct Program
     {
         logger = &programLogger;
         printing.setPrinters({{u"caja"_s, u"Caja principal"_s}, {u"cocina"_s, u"Cocina"_s}});
-        dispatcher = std::make_unique<TicketPipeline>(backend, printing);
-        dispatcher->open(makeJournal(folder));
+        pipeline = std::make_unique<TicketPipeline>(backend, printing);
+        pipeline->open(makeJournal(folder));
         engine.addImportPath(u"qrc:/"_s);
         QQmlComponent windowComponent(&engine, QUrl(u"qrc:/Quelmora/ui/AppWindow.qml"_s));
         window.reset(qobject_cast<QQuickWindow *>(windowComponent.create()));
@@ -148,14 +148,14 @@ struct Program
     ~Program()
     {
         window.reset();
-        dispatcher.reset();
+        pipeline.reset();
         logger = nullptr;
     }
 
     ScreenContext context()
     {
         return {appState,    overlay,  backend,    preferences,
-                credentials, printing, navigation, *dispatcher};
+                credentials, printing, navigation, *pipeline};
     }
 };
 

@@ -7,7 +7,7 @@
 // sides print on a paused queue, so the jobs are accepted and kept without being filtered; the
 // queue is emptied afterwards. The counters split each side's time into download and print.
 //
-// ticketThroughJournal is the whole automatic path as the program runs it: the print dispatcher
+// ticketThroughJournal is the whole automatic path as the program runs it: the ticket pipeline
 // with its journal on a real file, from the hand-over of the row to the job journaled as queued.
 // journalWritesOfATicket times the journal writes one ticket makes (each synced to the disk),
 // and journalCrashWindow the one moment a crash cannot be told apart afterwards: CUPS creating
@@ -213,20 +213,20 @@ void ticketWithCurlAndLp(benchmark::State &state)
     PausedQueue::cancelQueuedJobs();
 }
 
-// Hands one "to_print" row of a new display to the dispatcher and waits until its job is
+// Hands one "to_print" row of a new display to the pipeline and waits until its job is
 // journaled as queued in CUPS.
-QCoro::Task<std::optional<QString>> printThroughJournal(TicketPipeline &dispatcher,
+QCoro::Task<std::optional<QString>> printThroughJournal(TicketPipeline &pipeline,
                                                         qint64 displayId)
 {
     PrintingRow row;
     row.id = printingId;
     row.order = u"#100234"_s;
     row.status = u"to_print"_s;
-    dispatcher.setDisplayPrinter(displayId, queue);
-    if (!dispatcher.requestAutomatic(displayId, row))
-        co_return u"the dispatcher did not take the row"_s;
+    pipeline.setDisplayPrinter(displayId, queue);
+    if (!pipeline.requestAutomatic(displayId, row))
+        co_return u"the pipeline did not take the row"_s;
     while (true) {
-        const auto changed = co_await qCoro(&dispatcher, &TicketPipeline::recordChanged, 30s);
+        const auto changed = co_await qCoro(&pipeline, &TicketPipeline::recordChanged, 30s);
         if (!changed)
             co_return u"no journal change within 30 s"_s;
         const PrintRecord &record = *changed;
@@ -240,7 +240,7 @@ QCoro::Task<std::optional<QString>> printThroughJournal(TicketPipeline &dispatch
     }
 }
 
-// A logger without outputs but memory: the dispatcher logs only what goes wrong.
+// A logger without outputs but memory: the pipeline logs only what goes wrong.
 struct QuietLogger
 {
     QuietLogger() { logger = &m_logger; }
@@ -256,11 +256,11 @@ void ticketThroughJournal(benchmark::State &state)
         return;
     QTemporaryDir folder;
     CupsPrintingService printing;
-    TicketPipeline dispatcher(site.backend, printing);
-    dispatcher.open(folder.filePath(u"print_journal.sqlite"_s));
+    TicketPipeline pipeline(site.backend, printing);
+    pipeline.open(folder.filePath(u"print_journal.sqlite"_s));
     qint64 displayId = 0;
     for (auto _ : state) {
-        if (const auto failure = QCoro::waitFor(printThroughJournal(dispatcher, ++displayId))) {
+        if (const auto failure = QCoro::waitFor(printThroughJournal(pipeline, ++displayId))) {
             state.SkipWithError(qPrintable(*failure));
             break;
         }
@@ -279,7 +279,7 @@ PrintRecord benchmarkRecord(qint64 displayId)
     return record;
 }
 
-// The writes of one ticket, in the dispatcher's order: the record, the kept ticket and its
+// The writes of one ticket, in the pipeline's order: the record, the kept ticket and its
 // state after the download, then submitting, sending (the job id) and queued.
 void journalWritesOfATicket(benchmark::State &state)
 {

@@ -125,8 +125,8 @@ private Q_SLOTS:
     {
         m_fixture = std::make_unique<ScreenFixture>();
         QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
-        m_fixture->dispatcherTimings.retryDelays = {30ms};
-        m_fixture->dispatcherTimings.watch.fastInterval = 20ms;
+        m_fixture->pipelineTimings.retryDelays = {30ms};
+        m_fixture->pipelineTimings.watch.fastInterval = 20ms;
     }
 
     void cleanup()

@@ -34,16 +34,16 @@ ScreenContext ScreenFixture::context()
 ScreenContext ScreenFixture::context(PrintingService &printingService)
 {
     return {appState,    overlay,         *backend, preferences,
-            credentials, printingService, *this,    dispatcher(&printingService)};
+            credentials, printingService, *this,    pipeline(&printingService)};
 }
 
-TicketPipeline &ScreenFixture::dispatcher(PrintingService *printingService)
+TicketPipeline &ScreenFixture::pipeline(PrintingService *printingService)
 {
     PrintingService *service = printingService ? printingService : &printing;
     std::unique_ptr<TicketPipeline> &made = m_dispatchers[service];
     if (!made) {
         made = std::make_unique<TicketPipeline>(*backend, *service);
-        made->setTimings(dispatcherTimings);
+        made->setTimings(pipelineTimings);
         made->open(QString());
     }
     return *made;

@@ -34,7 +34,7 @@ public:
     // The print dispatcher of the contexts over a printing service: one per service, with its
     // journal in memory, made when first asked for.
     [[nodiscard]] quelmora::TicketPipeline &
-    dispatcher(quelmora::PrintingService *printingService = nullptr);
+    pipeline(quelmora::PrintingService *printingService = nullptr);
 
     // Every log line written since the fixture was made (or last cleared), by line.
     [[nodiscard]] QStringList logLines() const { return m_logLines->logLines(); }
@@ -58,7 +58,7 @@ public:
     quelmora::MemoryCredentialStore credentials;
     quelmora::MemoryPrintingService printing;
     // Timings given to every dispatcher made from now on.
-    quelmora::TicketPipeline::Timings dispatcherTimings;
+    quelmora::TicketPipeline::Timings pipelineTimings;
     int loginPagesShown = 0;
     int homePagesShown = 0;
 

@@ -5,8 +5,7 @@
 
 using namespace quelmora;
 
-void ScriptedTickets::serve(qint64 printingId, QByteArray body, int status,
-                            QByteArray contentType)
+void ScriptedTickets::serve(qint64 printingId, QByteArray body, int status, QByteArray contentType)
 {
     HttpAnswer answer;
     answer.status = status;

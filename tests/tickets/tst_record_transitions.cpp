@@ -41,27 +41,23 @@ private Q_SLOTS:
         row("hand-over after a pause", State::Retrying, Event::HandedOver, State::Submitting);
         row("hand-over again after a restart", State::Submitting, Event::HandedOver,
             State::Submitting);
-        row("a job replaced after a restart", State::Sending, Event::HandedOver,
-            State::Submitting);
+        row("a job replaced after a restart", State::Sending, Event::HandedOver, State::Submitting);
         row("job id journaled", State::Submitting, Event::JobCreated, State::Sending);
         row("document sent", State::Sending, Event::DocumentSent, State::Queued);
         row("printed", State::Queued, Event::Printed, State::Printed);
-        row("cancelled at the printer", State::Queued, Event::CancelledAtPrinter,
-            State::Cancelled);
+        row("cancelled at the printer", State::Queued, Event::CancelledAtPrinter, State::Cancelled);
         row("job failed", State::Queued, Event::TryFailed, State::Retrying);
         row("creation failed", State::Submitting, Event::TryFailed, State::Retrying);
         row("no printer yet", State::Pending, Event::TryFailed, State::Retrying);
         row("given up while waiting", State::Retrying, Event::GivenUp, State::Failed);
         // What cannot happen: a fault of the program, refused.
-        row("a printed ticket never prints again", State::Printed, Event::HandedOver,
-            std::nullopt);
+        row("a printed ticket never prints again", State::Printed, Event::HandedOver, std::nullopt);
         row("a cancelled ticket is not tried again", State::Cancelled, Event::TryFailed,
             std::nullopt);
         row("no document before a job", State::Pending, Event::DocumentSent, std::nullopt);
         row("no job id before the hand-over", State::Pending, Event::JobCreated, std::nullopt);
         row("not printed before it was sent", State::Submitting, Event::Printed, std::nullopt);
-        row("a given-up ticket stays given up", State::Failed, Event::ListedAgain,
-            std::nullopt);
+        row("a given-up ticket stays given up", State::Failed, Event::ListedAgain, std::nullopt);
         row("a kept ticket is not downloaded again", State::Pending, Event::Downloaded,
             std::nullopt);
     }

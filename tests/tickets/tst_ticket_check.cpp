@@ -18,23 +18,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("passes");
-        const QByteArray ticket =
-            SizedPdf::make(QSizeF(80 * SizedPdf::pointsPerMillimetre, 106 * SizedPdf::pointsPerMillimetre),
-                           u"TICKET"_s);
+        const QByteArray ticket = SizedPdf::make(
+            QSizeF(80 * SizedPdf::pointsPerMillimetre, 106 * SizedPdf::pointsPerMillimetre),
+            u"TICKET"_s);
         QTest::newRow("a ticket") << ticket << true;
-        QTest::newRow("a ticket after a few stray bytes") << QByteArray("\r\n\r\n") + ticket
-                                                          << true;
+        QTest::newRow("a ticket after a few stray bytes")
+            << QByteArray("\r\n\r\n") + ticket << true;
         QTest::newRow("a sign-in page")
             << QByteArray("<!DOCTYPE html>\n<html><head><title>Iniciar sesión</title></head>"
                           "<body><form>...</form></body></html>\n")
             << false;
         QTest::newRow("a maintenance page naming PDF later")
-            << QByteArray("<html>Maintenance</html>") + QByteArray(2000, ' ') + "%PDF-1.4"
-            << false;
+            << QByteArray("<html>Maintenance</html>") + QByteArray(2000, ' ') + "%PDF-1.4" << false;
         QTest::newRow("JSON") << QByteArray(R"({"error":"session expired"})") << false;
         QTest::newRow("empty") << QByteArray() << false;
-        QTest::newRow("a PDF header and nothing more") << QByteArray("%PDF-1.4\n%%EOF\n")
-                                                       << false;
+        QTest::newRow("a PDF header and nothing more") << QByteArray("%PDF-1.4\n%%EOF\n") << false;
         QTest::newRow("a ticket cut short") << ticket.first(ticket.size() / 3) << false;
     }
 
@@ -62,8 +60,8 @@ private Q_SLOTS:
             << QByteArray("<html>\n<body>\tSesión caducada</body></html>")
             << QByteArray("text/html; charset=utf-8")
             << u"text/html; charset=utf-8, 44 bytes: \"<html> <body> Sesión caducada</body></html>\""_s;
-        QTest::newRow("no content type") << QByteArray("oops") << QByteArray()
-                                         << u"no content type, 4 bytes: \"oops\""_s;
+        QTest::newRow("no content type")
+            << QByteArray("oops") << QByteArray() << u"no content type, 4 bytes: \"oops\""_s;
         QTest::newRow("a long body: its first 80 characters")
             << QByteArray("x").repeated(500) << QByteArray("text/plain")
             << u"text/plain, 500 bytes: \""_s + QString(80, u'x') + u"\""_s;

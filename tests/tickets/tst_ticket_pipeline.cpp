@@ -250,8 +250,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("said");
         QTest::newRow("a sign-in page")
             << signInPage << QByteArray("text/html; charset=utf-8")
-            << u"(it has no PDF header; text/html; charset=utf-8, 139 bytes: \"<!DOCTYPE html> "
-               "<html><head><title>Iniciar sesión</title></head><body><form action=\"/lo\")"_s;
+            << u"(it has no PDF header; text/html; charset=utf-8, 115 bytes: \"<!DOCTYPE html> "
+               "<html><head><title>Iniciar sesión</title></head><body><form acti\")"_s;
         QTest::newRow("a PDF header over nothing")
             << QByteArray("%PDF-1.4\n%%EOF\n") << QByteArray("application/pdf")
             << u"(the PDF reader cannot open it; application/pdf, 15 bytes: \"%PDF-1.4 %%EOF \")"_s;

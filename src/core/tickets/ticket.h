@@ -28,6 +28,9 @@ struct TicketPipeline::Ticket
     bool inOrder = false;
     // The pause before the next try; started anew with no delay to cut it short.
     std::unique_ptr<QTimer> pause = std::make_unique<QTimer>();
+    // Fired when the display's order may have given the ticket its turn.
+    std::unique_ptr<QTimer> turn = std::make_unique<QTimer>();
+    bool waitsForTurn = false;
 
     [[nodiscard]] bool isJournaled() const { return record.id > 0; }
 };

@@ -38,6 +38,18 @@ TicketPipeline::TicketPipeline(TicketDownload download, PrintingService &printin
     , m_printing(printing)
 {
     connect(&m_store, &JournalStore::recordChanged, this, &TicketPipeline::recordChanged);
+    // Queued: the order moves on in the middle of a ticket's step, which finishes first.
+    connect(&m_order, &HandOverOrder::changed, this, &TicketPipeline::giveTurns,
+            Qt::QueuedConnection);
+}
+
+void TicketPipeline::giveTurns()
+{
+    for (const std::shared_ptr<Ticket> &ticket : std::as_const(m_tickets)) {
+        if (ticket->waitsForTurn &&
+            m_order.isTurnOf(ticket->record.displayId, ticket->record.printingId))
+            ticket->turn->start(0);
+    }
 }
 
 TicketPipeline::~TicketPipeline() = default;

@@ -150,6 +150,8 @@ private:
     void resumeRecord(const PrintRecord &record);
 
     void start(std::shared_ptr<Ticket> ticket, Start start);
+    // Wakes the tickets whose turn has come.
+    void giveTurns();
     void ensureOpen();
     [[nodiscard]] std::optional<QString> printerFor(const Ticket &ticket) const;
     [[nodiscard]] RetryPolicy retryPolicy() const;

@@ -6,6 +6,7 @@
 #include "tickets/ticket.h"
 
 #include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 #include <QPointer>
 
@@ -185,11 +186,16 @@ QCoro::Task<> TicketPipeline::waitForTurn(std::shared_ptr<Ticket> ticket)
     const qint64 displayId = ticket->record.displayId;
     const qint64 printingId = ticket->record.printingId;
     m_order.markReady(displayId, printingId);
+    // Woken by giveTurns() when the order moves on.
+    QTimer *turn = ticket->turn.get();
+    turn->setSingleShot(true);
     while (!m_order.isTurnOf(displayId, printingId)) {
-        co_await qCoro(&m_order, &HandOverOrder::changed);
+        ticket->waitsForTurn = true;
+        co_await qCoro(turn, &QTimer::timeout);
         if (!self)
             co_return;
     }
+    ticket->waitsForTurn = false;
     m_order.beginHandOver(displayId, printingId);
 }
 
