@@ -28,8 +28,9 @@ namespace quelmora {
 // after the settings' maximum age, after a print on the printer failed, or once a status of the
 // printer (printerStatus()) shows that its queue's configuration changed since.
 //
-// A direct print follows its job with watchJob(): every poll interval for the first minutes,
-// then every five seconds at most, and for the watch limit at most. A job that does not end
+// A direct print follows its job with watchJob(): every poll interval for the first two
+// minutes, then every five seconds (or every poll interval, when that is longer), for the watch
+// limit at most. A job that does not end
 // (its queue is paused, its printer off) ends the print as not printed while the job stays in
 // its queue and prints when the queue resumes. While watching, the print holds no thread and no
 // document: only a timer and the job's id.

@@ -43,7 +43,7 @@ public:
     // Prints the producer's document on job.printerUrl and waits for the job to end (createJob,
     // sendDocument, then watchJob): yields whether it printed (true) or was cancelled, failed or
     // is still waiting at the watch limit (false); fails with the service's error text when the
-    // job could not be handed over.
+    // job could not be handed over, and with serviceEnded() when the service went away first.
     [[nodiscard]] virtual QCoro::Task<Result<bool, PrintFailure>>
     directPrint(DirectPrintJob job) = 0;
 
