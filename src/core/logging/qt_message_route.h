@@ -19,12 +19,14 @@ class Logger;
 // code, built with QT_MESSAGELOGCONTEXT) and is left out where it does not (Qt's libraries; QML
 // messages carry their file and line in their text).
 //
-// Messages come from any thread. A message printed while its thread is inside a log call (an
-// output that makes Qt warn), and every message while nothing is routed, go to the handler Qt
-// had before, which writes them to standard error: the log never feeds itself.
+// Messages come from any thread. Every message while nothing is routed goes to the handler Qt
+// had before, which writes it to standard error. So does one printed while its thread is
+// writing a record (an output that makes Qt warn; inside this handler Qt itself writes it to
+// standard error): the log never feeds itself.
 void routeQtMessagesTo(Logger &target);
-// Gives Qt's messages back to the handler Qt had before; a message being logged on another
-// thread is finished first. Does nothing when nothing is routed.
+// Gives Qt's messages back to the handler Qt had before the route (replacing any installed
+// since); a message being logged on another thread is finished first. Does nothing when nothing
+// is routed.
 void stopRoutingQtMessages();
 
 // The level of the records that Qt's messages of that type become.
