@@ -1,5 +1,7 @@
 #include "command_line.h"
 #include "logging/init_global_logger.h"
+#include "logging/logger.h"
+#include "logging/qt_message_route.h"
 #include "net/endpoint_settings.h"
 #include "program.h"
 #include "program_tray.h"
@@ -47,6 +49,9 @@ int main(int argc, char *argv[])
     if (const auto logging = initGlobalLoggerAndWait(); !logging)
         return reportStartupFailure(u"No se pudo crear el archivo de registro: "_s,
                                     logging.failure());
+    // Qt's own messages (QML, SQL, TLS, ...) join the log from here on; until now they went to
+    // standard error.
+    routeQtMessagesTo(*logger);
 
     Program program(*endpoints);
     // Read before any screen can hand it a ticket; without it printing goes on in memory.

@@ -14,6 +14,7 @@
 // does nothing, and whatever runs is the program's own.
 #include "logging/init_global_logger.h"
 #include "logging/logger.h"
+#include "logging/qt_message_route.h"
 #include "net/endpoint_settings.h"
 #include "program.h"
 #include "services/poller_service.h"
@@ -207,6 +208,7 @@ int main(int argc, char *argv[])
         say(u"no logger: "_s + logging.failure().message());
         return 1;
     }
+    routeQtMessagesTo(*logger);
 
     const int logLines = parser.value(u"log-lines"_s).toInt();
     for (int line = 1; line <= logLines; ++line)

@@ -3,8 +3,14 @@
 //   log_run_helper MESSAGE [--abrupt-exit]   log MESSAGE; with --abrupt-exit end without any
 //                                            clean-up, as when the process is killed
 //   log_run_helper --failing-output MESSAGE  log through an output that throws
+//   log_run_helper --qt-fatal MESSAGE        route Qt's messages to the log, then qFatal(MESSAGE)
+//   log_run_helper --trace MESSAGE           route Qt's messages to the log, trace MESSAGE in
+//                                            "quelmora.net" and "traza de Qt" in "qt.helper" at
+//                                            debug level, then log the error "fin de la traza"
 #include "logging/init_global_logger.h"
+#include "logging/log_categories.h"
 #include "logging/logger.h"
+#include "logging/qt_message_route.h"
 
 #include <QCoreApplication>
 
@@ -44,6 +50,19 @@ int main(int argc, char *argv[])
     if (const auto logging = initGlobalLoggerAndWait(); !logging) {
         std::fprintf(stderr, "%s\n", qPrintable(logging.failure().message()));
         return 1;
+    }
+    if (arguments.at(1) == u"--qt-fatal"_s) {
+        routeQtMessagesTo(*logger);
+        qFatal("%s", qUtf8Printable(arguments.value(2)));
+    }
+    if (arguments.at(1) == u"--trace"_s) {
+        routeQtMessagesTo(*logger);
+        qCDebug(lcNet).noquote() << arguments.value(2);
+        // Qt keeps the debug messages of its own "qt." categories off unless a rule says so.
+        const QLoggingCategory qtCategory("qt.helper");
+        qCDebug(qtCategory, "traza de Qt");
+        logger->error(u"fin de la traza"_s);
+        return 0;
     }
     logger->error(arguments.at(1));
     if (arguments.contains(u"--abrupt-exit"_s))

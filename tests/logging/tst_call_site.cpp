@@ -29,6 +29,38 @@ private Q_SLOTS:
         QCOMPARE(describeCallSite(std::source_location()), QString());
     }
 
+    // As Qt passes a message's caller on: the compiler's signature, a file, a line, no column.
+    void describesACallerGivenByItsParts_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("without a column")
+            << u"void quelmora::TransferThread::startTransfer(quint64, TransferRequest)"_s
+            << u"src/core/net/transfer_thread.cpp"_s << 119 << 0
+            << u"quelmora::TransferThread::startTransfer (src/core/net/transfer_thread.cpp:119)"_s;
+        QTest::newRow("with a column") << u"int main(int, char**)"_s << u"src/app/main.cpp"_s << 12
+                                       << 5 << u"main (src/app/main.cpp:12:5)"_s;
+        QTest::newRow("absolute file inside the tree")
+            << u"void Foo::bar() const"_s << QStringLiteral(SOURCE_DIR "/src/foo.cpp") << 3 << 0
+            << u"Foo::bar (src/foo.cpp:3)"_s;
+        QTest::newRow("no function") << QString() << u"src/foo.cpp"_s << 3 << 0 << QString();
+    }
+
+    void describesACallerGivenByItsParts()
+    {
+        QFETCH(QString, function);
+        QFETCH(QString, file);
+        QFETCH(int, line);
+        QFETCH(int, column);
+        QFETCH(QString, expected);
+        QCOMPARE(describeCallSite(function.toStdString(), file.toStdString(), line, column),
+                 expected);
+    }
+
     void sourceTreePath_data()
     {
         QTest::addColumn<QString>("file");

@@ -10,12 +10,21 @@ namespace quelmora {
 
 QString describeCallSite(const std::source_location &where)
 {
-    const std::string name = cleanFunctionName(where.function_name());
+    return describeCallSite(where.function_name(), where.file_name(), int(where.line()),
+                            int(where.column()));
+}
+
+QString describeCallSite(std::string_view function, std::string_view file, int line, int column)
+{
+    const std::string name = cleanFunctionName(function);
     if (name.empty())
         return {};
-    const std::string file = sourceTreePath(where.file_name(), QUELMORA_SOURCE_DIR);
-    return QString::fromStdString(name) + u" ("_s + QString::fromStdString(file) + u':' +
-           QString::number(where.line()) + u':' + QString::number(where.column()) + u')';
+    QString text = QString::fromStdString(name) + u" ("_s +
+                   QString::fromStdString(sourceTreePath(file, QUELMORA_SOURCE_DIR)) + u':' +
+                   QString::number(line);
+    if (column > 0)
+        text += u':' + QString::number(column);
+    return text + u')';
 }
 
 std::string sourceTreePath(std::string_view file, std::string_view sourceDir)

@@ -3,11 +3,29 @@
 #include "call_site.h"
 #include "stack_trace.h"
 
+#include <QMutexLocker>
+
 #include <exception>
 
 using namespace Qt::StringLiterals;
 
 namespace quelmora {
+
+namespace {
+
+// How deep this thread is in log calls.
+thread_local int writingDepth = 0;
+
+class WritingScope
+{
+public:
+    WritingScope() { ++writingDepth; }
+    ~WritingScope() { --writingDepth; }
+    WritingScope(const WritingScope &) = delete;
+    WritingScope &operator=(const WritingScope &) = delete;
+};
+
+} // namespace
 
 Logger::Logger(LogRecordFormatter formatter, std::vector<std::shared_ptr<LogOutput>> outputs,
                LogLevel level, std::FILE *failureStream)
@@ -21,18 +39,32 @@ void Logger::log(LogLevel level, const QString &message, std::source_location wh
 {
     if (level < m_level)
         return;
-    const QStringList lines = m_formatter.format(level, message, where);
+    logWithCallSite(level, message, describeCallSite(where));
+}
+
+void Logger::logWithCallSite(LogLevel level, const QString &message, const QString &callSite)
+{
+    if (level < m_level)
+        return;
+    const WritingScope writing;
+    const QStringList lines = m_formatter.format(level, message, callSite);
+    const QMutexLocker lock(&m_mutex);
     for (const std::shared_ptr<LogOutput> &output : m_outputs) {
         try {
             output->write(lines);
         } catch (const std::exception &failure) {
-            reportFailure(*output, QString::fromLocal8Bit(failure.what()), where);
+            reportFailure(*output, QString::fromLocal8Bit(failure.what()), callSite);
             return;
         } catch (...) {
-            reportFailure(*output, u"unknown exception"_s, where);
+            reportFailure(*output, u"unknown exception"_s, callSite);
             return;
         }
     }
+}
+
+bool Logger::isWritingOnThisThread()
+{
+    return writingDepth > 0;
 }
 
 void Logger::trace(const QString &message, std::source_location where)
@@ -65,10 +97,9 @@ void Logger::fatal(const QString &message, std::source_location where)
     log(LogLevel::Fatal, message, where);
 }
 
-void Logger::reportFailure(const LogOutput &output, const QString &error,
-                           const std::source_location &where)
+void Logger::reportFailure(const LogOutput &output, const QString &error, const QString &callSite)
 {
-    QString caller = describeCallSite(where);
+    QString caller = callSite;
     if (caller.isEmpty())
         caller = u"an unknown caller"_s;
     QString report = u"Log output \"%1\" failed on a record logged from %2: %3\n"_s.arg(

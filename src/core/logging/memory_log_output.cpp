@@ -1,5 +1,6 @@
 #include "memory_log_output.h"
 
+#include <QMutexLocker>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -31,13 +32,23 @@ MemoryLogOutput *MemoryLogOutput::instance()
     return output;
 }
 
+QStringList MemoryLogOutput::logLines() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_lines;
+}
+
 void MemoryLogOutput::clearLogLines()
 {
+    const QMutexLocker lock(&m_mutex);
     m_lines.clear();
 }
 
 void MemoryLogOutput::write(const QStringList &lines)
 {
+    // Posted under the lock, so that snapshots of records written from several threads are
+    // delivered in the order of the lines they hold.
+    const QMutexLocker lock(&m_mutex);
     for (const QString &line : lines)
         m_lines.append(withoutColours(line));
     if (m_lines.size() > maxLines)

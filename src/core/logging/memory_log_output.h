@@ -2,13 +2,15 @@
 
 #include "log_output.h"
 
+#include <QMutex>
 #include <QObject>
 #include <QStringList>
 
 namespace quelmora {
 
 // Keeps the most recent log lines without their colour sequences, for the log console panel,
-// and announces a snapshot of them after every record.
+// and announces a snapshot of them after every record. Records may be written from any thread;
+// the snapshots are delivered on the thread the output lives in (the window's).
 class MemoryLogOutput : public QObject, public LogOutput
 {
     Q_OBJECT
@@ -23,7 +25,7 @@ public:
     static MemoryLogOutput *instance();
 
     // Oldest first.
-    [[nodiscard]] QStringList logLines() const { return m_lines; }
+    [[nodiscard]] QStringList logLines() const;
     void clearLogLines();
 
     void write(const QStringList &lines) override;
@@ -35,6 +37,7 @@ Q_SIGNALS:
     void logStream(const QStringList &snapshot);
 
 private:
+    mutable QMutex m_mutex;
     QStringList m_lines;
 };
 

@@ -3,6 +3,8 @@
 #include "net/curl_transfer.h"
 #include "net/transfer_exchange.h"
 
+#include "logging/log_categories.h"
+
 using namespace Qt::StringLiterals;
 
 namespace quelmora {
@@ -69,6 +71,9 @@ void TransferThread::post(Command command)
 
 void TransferThread::onFinished(quint64 id, const Result<HttpAnswer> &result)
 {
+    qCDebug(lcNet).noquote() << "Transfer" << id << "ended:"
+                             << (result ? u"status "_s + QString::number(result->status)
+                                        : result.failure().description());
     const QPointer<TransferExchange> exchange = m_exchanges.take(id);
     if (exchange)
         exchange->complete(result);
@@ -111,6 +116,9 @@ void TransferThread::startTransfer(quint64 id, TransferRequest request)
         report(id, *refusal);
         return;
     }
+    qCDebug(lcNet).noquote() << "Transfer" << id << "starts:" << request.method
+                             << request.url.toDisplayString(QUrl::RemoveUserInfo |
+                                                            QUrl::RemoveQuery);
     auto transfer = std::make_unique<CurlTransfer>(std::move(request));
     curl_multi_add_handle(m_multi, transfer->handle());
     m_transfers.emplace(id, std::move(transfer));

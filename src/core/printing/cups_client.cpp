@@ -1,5 +1,7 @@
 #include "printing/cups_client.h"
 
+#include "logging/log_categories.h"
+
 #include <cups/cups.h>
 
 #include <iterator>
@@ -315,6 +317,8 @@ Result<int, PrintFailure> CupsClient::createJob(const QString &printerUrl, const
 Result<bool, PrintFailure> CupsClient::sendDocument(const QString &printerUrl, int jobId,
                                                     const QString &jobName, const QByteArray &pdf)
 {
+    qCDebug(lcPrinting, "Sending job %d to %s: %lld bytes", jobId, qUtf8Printable(printerUrl),
+            qlonglong(pdf.size()));
     const QByteArray queue = printerUrl.left(printerUrl.indexOf(u'/')).toUtf8();
     const QByteArray title = jobName.toUtf8();
     if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.constData(), jobId, title.constData(),

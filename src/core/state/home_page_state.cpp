@@ -2,6 +2,7 @@
 
 #include "diagnostics/diagnostics_bundle.h"
 #include "logging/init_global_logger.h"
+#include "logging/log_categories.h"
 #include "logging/logger.h"
 #include "net/backend_api.h"
 #include "services/update_service.h"
@@ -63,6 +64,7 @@ void HomePageState::selectDestination(int index)
 {
     if (index == m_currentPage || index < PrinterDestination || index > HistoryDestination)
         return;
+    qCDebug(lcUi, "Home page: destination %d instead of %d", index, m_currentPage);
     discardPage();
     m_currentPage = index;
     buildPage();
