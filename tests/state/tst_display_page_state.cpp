@@ -1,8 +1,9 @@
+#include "backend_endpoints.h"
 #include "journal/print_dispatcher.h"
 #include "net/http_client.h"
 #include "net/request_queue.h"
 #include "printings_answer.h"
-#include "screen_fixture.h"
+#include "program_fixture.h"
 #include "services/poller_service.h"
 #include "state/display_page_state.h"
 #include "stores/remembered_keys.h"
@@ -22,12 +23,7 @@ Q_DECLARE_METATYPE(std::optional<qint64>)
 namespace {
 
 constexpr qint64 displayId = 7;
-const QByteArray printingsPath = "/api/v1/displays/7/manage_printing";
-
-QByteArray ticketPath(qint64 printingId)
-{
-    return "/admin/printings/" + QByteArray::number(printingId) + "/print.pdf";
-}
+const QByteArray printingsPath = BackendPaths::printings(displayId);
 
 QByteArray ticketPdf(qint64 printingId)
 {
@@ -60,11 +56,11 @@ class TestDisplayPageState : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScreenFixture> m_fixture;
+    std::unique_ptr<ProgramFixture> m_fixture;
     std::unique_ptr<PollerService> m_poller;
     std::unique_ptr<DisplayPageState> m_page;
 
-    ScreenFixture &fixture() { return *m_fixture; }
+    ProgramFixture &fixture() { return *m_fixture; }
 
     void servePrintings(const QList<Row> &rows)
     {
@@ -77,7 +73,7 @@ private:
             response.body = ticketPdf(id);
             response.headers = {{"Content-Type", "application/pdf"}};
         }
-        fixture().server->setRoute(ticketPath(id), response);
+        fixture().server->setRoute(BackendPaths::ticket(id), response);
     }
 
     void rememberPrinterA()
@@ -123,7 +119,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_fixture = std::make_unique<ScreenFixture>();
+        m_fixture = std::make_unique<ProgramFixture>();
         QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
         m_fixture->dispatcherTimings.retryDelays = {30ms};
         m_fixture->dispatcherTimings.fastWatchInterval = 20ms;
@@ -166,8 +162,7 @@ private Q_SLOTS:
         // A display still polling beside it at the same pace is asked three times meanwhile:
         // time enough for several polls of the removed page, had it gone on.
         const qint64 otherDisplay = displayId + 1;
-        const QByteArray otherPath =
-            "/api/v1/displays/" + QByteArray::number(otherDisplay) + "/manage_printing";
+        const QByteArray otherPath = BackendPaths::printings(otherDisplay);
         fixture().server->setRoute(otherPath, ScriptedResponse::json(printingsJson({})));
         PollerService other(otherDisplay, *fixture().backend, fixture().overlay);
         other.setPollInterval(40ms);
@@ -186,9 +181,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 2, 20000);
         waitForPolls(3);
 
-        QCOMPARE(fixture().requestCount(ticketPath(1)), 1);
-        QCOMPARE(fixture().requestCount(ticketPath(2)), 0);
-        QCOMPARE(fixture().requestCount(ticketPath(3)), 1);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(1)), 1);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(2)), 0);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(3)), 1);
         QCOMPARE(m_page->requestedIds(), (QSet<qint64>{1, 3}));
         QCOMPARE(jobCount(), 2);
 
@@ -218,7 +213,7 @@ private Q_SLOTS:
         serveTicket(5);
         makePage();
         waitForPolls(10);
-        QCOMPARE(fixture().requestCount(ticketPath(5)), 1);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(5)), 1);
         QCOMPARE(jobCount(), 1);
     }
 
@@ -241,7 +236,9 @@ private Q_SLOTS:
         serveTicket(2);
         makePage(false);
         waitForPolls(3);
-        QCOMPARE(fixture().requestCount(ticketPath(1)) + fixture().requestCount(ticketPath(2)), 0);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(1)) +
+                     fixture().requestCount(BackendPaths::ticket(2)),
+                 0);
         QVERIFY(m_page->requestedIds().isEmpty());
         QCOMPARE(jobCount(), 0);
 
@@ -271,7 +268,7 @@ private Q_SLOTS:
         serveTicket(4);
         makePage();
         waitForPolls(3);
-        QCOMPARE(fixture().requestCount(ticketPath(4)), 0);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(4)), 0);
         QVERIFY(m_page->requestedIds().isEmpty());
     }
 
@@ -279,7 +276,7 @@ private Q_SLOTS:
     {
         servePrintings({{6, u"to_print"_s}});
         int answered = 0;
-        fixture().server->setRoute(ticketPath(6), [&answered](const RecordedRequest &) {
+        fixture().server->setRoute(BackendPaths::ticket(6), [&answered](const RecordedRequest &) {
             ++answered;
             if (answered == 1)
                 return ScriptedResponse::withBody("no existe", "text/plain; charset=utf-8", 500);
@@ -303,15 +300,15 @@ private Q_SLOTS:
         serveTicket(8, silent);
         fixture().httpClient->setTimeLimit(300ms);
         makePage();
-        QTRY_VERIFY_WITH_TIMEOUT(fixture().requestCount(ticketPath(8)) >= 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(fixture().requestCount(BackendPaths::ticket(8)) >= 2, 20000);
         QVERIFY(!errorsLogged().isEmpty());
         QVERIFY(errorsLogged().first().startsWith(u"Connection error: "_s));
 
         serveTicket(8);
         QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 1, 20000);
-        const int downloads = fixture().requestCount(ticketPath(8));
+        const int downloads = fixture().requestCount(BackendPaths::ticket(8));
         waitForPolls(3);
-        QCOMPARE(fixture().requestCount(ticketPath(8)), downloads);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(8)), downloads);
         QCOMPARE(jobCount(), 1);
     }
 
@@ -332,7 +329,7 @@ private Q_SLOTS:
         fixture().printing.setOutcome(true);
         QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 1, 20000);
         QCOMPARE(fixture().printing.receivedJobs().first().documents.first(), ticketPdf(8));
-        QCOMPARE(fixture().requestCount(ticketPath(8)), 1);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(8)), 1);
     }
 
     void choosingNoneDuringTheDownloadKeepsTheTicketUntilAPrinterIsChosen()
@@ -342,7 +339,7 @@ private Q_SLOTS:
         held.holdUntilReleased = true;
         serveTicket(9, held);
         makePage();
-        QTRY_COMPARE_WITH_TIMEOUT(fixture().requestCount(ticketPath(9)), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture().requestCount(BackendPaths::ticket(9)), 1, 20000);
         QCOMPARE(m_page->requestedIds(), QSet<qint64>{9});
 
         m_page->printerDropdown()->choose(0);
@@ -359,7 +356,7 @@ private Q_SLOTS:
         QCOMPARE(fixture().printing.receivedJobs().first().job.printerUrl, printerB.url);
         waitForPolls(2);
         QCOMPARE(jobCount(), 1);
-        QCOMPARE(fixture().requestCount(ticketPath(9)), 1);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(9)), 1);
     }
 
     void aJobCancelledAtThePrinterIsLoggedAndNotSentAgain()
@@ -373,7 +370,7 @@ private Q_SLOTS:
             20000);
         waitForPolls(4);
         QCOMPARE(jobCount(), 1);
-        QCOMPARE(fixture().requestCount(ticketPath(10)), 1);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(10)), 1);
         QCOMPARE(m_page->requestedIds(), QSet<qint64>{10});
         QVERIFY(errorsLogged().isEmpty());
     }
@@ -395,9 +392,9 @@ private Q_SLOTS:
         m_page->printPrinting(999);
         m_page->printPrinting(15);
         QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 3, 20000);
-        QCOMPARE(fixture().requestCount(ticketPath(11)), 2);
-        QCOMPARE(fixture().requestCount(ticketPath(15)), 1);
-        QCOMPARE(fixture().requestCount(ticketPath(999)), 0);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(11)), 2);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(15)), 1);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(999)), 0);
         QCOMPARE(fixture().printing.receivedJobs().last().documents.first(), ticketPdf(15));
     }
 
@@ -472,7 +469,7 @@ private Q_SLOTS:
     {
         servePrintings({{12, u"to_print"_s}});
         int answered = 0;
-        fixture().server->setRoute(ticketPath(12), [&answered](const RecordedRequest &) {
+        fixture().server->setRoute(BackendPaths::ticket(12), [&answered](const RecordedRequest &) {
             ++answered;
             ScriptedResponse response =
                 answered == 1 ? ScriptedResponse::withBody(ticketPdf(12), "application/pdf")
@@ -481,7 +478,7 @@ private Q_SLOTS:
             return response;
         });
         makePage();
-        QTRY_COMPARE_WITH_TIMEOUT(fixture().requestCount(ticketPath(12)), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture().requestCount(BackendPaths::ticket(12)), 1, 20000);
         m_page->printPrinting(12);
         QTRY_COMPARE_WITH_TIMEOUT(fixture().logged(LogLevel::Warning, u"Error 404"_s).size(), 1,
                                   20000);
@@ -509,7 +506,7 @@ private Q_SLOTS:
         waitForPolls(4);
         QCOMPARE(m_page->requestedIds(), QSet<qint64>{19});
         QCOMPARE(jobCount(), 1);
-        QCOMPARE(fixture().requestCount(ticketPath(19)), 1);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(19)), 1);
     }
 
     void aPrinterThatComesLaterIsSelectedAndPrints()
@@ -545,8 +542,8 @@ private Q_SLOTS:
         heldFailure.holdUntilReleased = true;
         serveTicket(14, heldFailure);
         makePage();
-        QTRY_COMPARE_WITH_TIMEOUT(fixture().requestCount(ticketPath(13)), 1, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(fixture().requestCount(ticketPath(14)), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture().requestCount(BackendPaths::ticket(13)), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture().requestCount(BackendPaths::ticket(14)), 1, 20000);
         m_page->printerDropdown()->choose(2);
 
         // The page goes, then its poller, as the displays screen does it.

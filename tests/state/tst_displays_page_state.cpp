@@ -1,5 +1,6 @@
+#include "backend_endpoints.h"
 #include "printings_answer.h"
-#include "screen_fixture.h"
+#include "program_fixture.h"
 #include "services/poller_service.h"
 #include "state/display_page_state.h"
 #include "state/displays_page_state.h"
@@ -21,16 +22,6 @@ namespace {
 const Shop centro{10, u"Centro"_s};
 const Shop puerto{20, u"Puerto"_s};
 const PrinterEntry printerA{u"pdf-a"_s, u"PDF A"_s};
-
-QByteArray displaysPath(qint64 shopId)
-{
-    return "/api/v1/displays/" + QByteArray::number(shopId) + "/get_by_shop";
-}
-
-QByteArray printingsPath(qint64 displayId)
-{
-    return "/api/v1/displays/" + QByteArray::number(displayId) + "/manage_printing";
-}
 
 QList<quelmora::Display> displaysOf(const QList<qint64> &ids)
 {
@@ -71,10 +62,10 @@ class TestDisplaysPageState : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScreenFixture> m_fixture;
+    std::unique_ptr<ProgramFixture> m_fixture;
     std::unique_ptr<DisplaysPageState> m_screen;
 
-    ScreenFixture &fixture() { return *m_fixture; }
+    ProgramFixture &fixture() { return *m_fixture; }
     DisplayTabListModel &tabs() { return *m_screen->tabs(); }
 
     void signIn() { fixture().appState.setUser(User{u"ana@ejemplo.com"_s, {centro, puerto}}); }
@@ -87,7 +78,7 @@ private:
 
     void serveDisplays(qint64 shopId, const QList<quelmora::Display> &displays)
     {
-        fixture().server->setRoute(displaysPath(shopId),
+        fixture().server->setRoute(BackendPaths::displays(shopId),
                                    ScriptedResponse::json(displaysJson(displays)));
     }
 
@@ -153,7 +144,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_fixture = std::make_unique<ScreenFixture>();
+        m_fixture = std::make_unique<ProgramFixture>();
         QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
         m_fixture->printing.setPrinters({printerA});
     }
@@ -260,7 +251,7 @@ private Q_SLOTS:
             fixture().logged(LogLevel::Warning, u"Respuesta: "_s),
             QStringList{u"Respuesta: "_s + QString::fromUtf8(displaysJson(displaysOf({1, 2})))});
         QTest::qWait(100);
-        QCOMPARE(fixture().requestCount(displaysPath(centro.id)), 1);
+        QCOMPARE(fixture().requestCount(BackendPaths::displays(centro.id)), 1);
     }
 
     // Another shop discards every page and makes new ones for the old list, without loading.
@@ -281,7 +272,7 @@ private Q_SLOTS:
             QVERIFY(!records().values().contains(record));
         verifyReleased(old.values());
         QTest::qWait(100);
-        QCOMPARE(fixture().requestCount(displaysPath(puerto.id)), 0);
+        QCOMPARE(fixture().requestCount(BackendPaths::displays(puerto.id)), 0);
 
         m_screen->loadDisplays();
         QTRY_COMPARE(tabIds(), QList<qint64>{7});
@@ -296,7 +287,7 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(records(), old);
         QCOMPARE(m_screen->tabAreaGeneration(), generation);
-        QCOMPARE(fixture().requestCount(displaysPath(centro.id)), 1);
+        QCOMPARE(fixture().requestCount(BackendPaths::displays(centro.id)), 1);
     }
 
     // A reload with the same displays keeps every page with its printer and requested ids.
@@ -304,25 +295,26 @@ private Q_SLOTS:
     {
         TestSupport::waitForTask(
             fixture().preferences.writeString(RememberedKeys::printerDisplay(1), printerA.url));
-        fixture().server->setRoute(printingsPath(1),
+        fixture().server->setRoute(BackendPaths::printings(1),
                                    ScriptedResponse::json(printingsAnswer(5, u"to_print"_s)));
         fixture().server->setRoute(
-            "/admin/printings/5/print.pdf",
+            BackendPaths::ticket(5),
             ScriptedResponse::withBody("%PDF-1.4\n%%EOF\n", "application/pdf"));
         makeLoadedScreen({1, 2}, 40ms);
         QTRY_COMPARE(fixture().printing.receivedJobs().size(), 1);
         const QHash<qint64, TabRecord> old = records();
 
+        QSignalSpy reloaded(&m_screen->displaysState(), &DisplaysState::displaysChanged);
         m_screen->loadDisplays();
-        QTRY_COMPARE(fixture().requestCount(displaysPath(centro.id)), 2);
-        QTRY_COMPARE(fixture().logged(LogLevel::Warning, u"Respuesta: "_s).size(), 2);
-        const int pollsBefore = fixture().requestCount(printingsPath(1));
-        QTRY_VERIFY(fixture().requestCount(printingsPath(1)) >= pollsBefore + 3);
+        QTRY_COMPARE(reloaded.size(), 1);
+        QCOMPARE(fixture().requestCount(BackendPaths::displays(centro.id)), 2);
+        const int pollsBefore = fixture().requestCount(BackendPaths::printings(1));
+        QTRY_VERIFY(fixture().requestCount(BackendPaths::printings(1)) >= pollsBefore + 3);
         QCOMPARE(records(), old);
         QCOMPARE(old.value(1).page->requestedIds(), QSet<qint64>{5});
         QCOMPARE(old.value(1).page->selectedPrinter(), std::optional(printerA));
         QCOMPARE(fixture().printing.receivedJobs().size(), 1);
-        QCOMPARE(fixture().requestCount("/admin/printings/5/print.pdf"), 1);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(5)), 1);
     }
 
     void reloadWithoutTheSelectedLastDisplaySelectsTheNewLast()
@@ -390,7 +382,7 @@ private Q_SLOTS:
         makeLoadedScreen({1, 2});
         const QHash<qint64, TabRecord> old = records();
         fixture().httpClient->setTimeLimit(300ms);
-        fixture().server->setRoute(displaysPath(centro.id), response);
+        fixture().server->setRoute(BackendPaths::displays(centro.id), response);
         m_screen->loadDisplays();
         QTRY_COMPARE(fixture().overlay.content(), LoadingOverlayState::Content::Error);
         QCOMPARE(fixture().overlay.text(), toast);
@@ -420,7 +412,7 @@ private Q_SLOTS:
         rememberShop(centro.id);
         ScriptedResponse held = ScriptedResponse::json(displaysJson(displaysOf({1})));
         held.holdUntilReleased = true;
-        fixture().server->setRoute(displaysPath(centro.id), held);
+        fixture().server->setRoute(BackendPaths::displays(centro.id), held);
         makeScreen();
         QTRY_COMPARE(fixture().server->heldCount(), 1);
         QPointer<DisplaysPageState> screen(m_screen.release());

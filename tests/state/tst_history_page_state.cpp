@@ -1,7 +1,8 @@
+#include "backend_endpoints.h"
 #include "journal/print_dispatcher.h"
 #include "journal/print_journal.h"
 #include "problem_text.h"
-#include "screen_fixture.h"
+#include "program_fixture.h"
 #include "state/history_list_model.h"
 #include "state/history_page_state.h"
 
@@ -19,13 +20,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QByteArray displaysPath = "/api/v1/displays/10/get_by_shop";
+const QByteArray displaysPath = BackendPaths::displays(10);
 const QByteArray ticketPdf = "%PDF-1.4 history ticket\n%%EOF\n";
-
-QByteArray ticketPath(qint64 printingId)
-{
-    return "/admin/printings/" + QByteArray::number(printingId) + "/print.pdf";
-}
 
 PrintRecord record(const QString &order, PrintRecord::State state,
                    PrintRecord::Kind kind = PrintRecord::Kind::Automatic,
@@ -71,12 +67,12 @@ class TestHistoryPageState : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScreenFixture> m_fixture;
+    std::unique_ptr<ProgramFixture> m_fixture;
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<PrintDispatcher> m_dispatcher;
     std::unique_ptr<HistoryPageState> m_page;
 
-    ScreenFixture &fixture() { return *m_fixture; }
+    ProgramFixture &fixture() { return *m_fixture; }
 
     [[nodiscard]] QString journalPath() const
     {
@@ -121,22 +117,12 @@ private:
         return written;
     }
 
-    void startProgram()
-    {
-        m_dispatcher = std::make_unique<PrintDispatcher>(*fixture().backend, fixture().printing);
-        PrintDispatcher::Timings timings;
-        timings.retryDelays = {30ms};
-        timings.fastWatchInterval = 20ms;
-        m_dispatcher->setTimings(timings);
-        m_dispatcher->open(journalPath());
-    }
+    void startProgram() { m_dispatcher = fixture().openDispatcher(journalPath()); }
 
     HistoryPageState &openPage()
     {
-        const ScreenContext context{
-            fixture().appState,    fixture().overlay,  *fixture().backend, fixture().preferences,
-            fixture().credentials, fixture().printing, fixture(),          *m_dispatcher};
-        m_page = std::make_unique<HistoryPageState>(context);
+        m_page = std::make_unique<HistoryPageState>(
+            fixture().context(fixture().printing, *m_dispatcher));
         [&] { QTRY_VERIFY(m_page->loaded()); }();
         return *m_page;
     }
@@ -144,8 +130,10 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_fixture = std::make_unique<ScreenFixture>();
+        m_fixture = std::make_unique<ProgramFixture>();
         QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
+        fixture().dispatcherTimings.retryDelays = {30ms};
+        fixture().dispatcherTimings.fastWatchInterval = 20ms;
         m_folder = std::make_unique<QTemporaryDir>();
         fixture().printing.setPrinters(
             {{u"caja"_s, u"Caja principal"_s}, {u"cocina"_s, u"Cocina"_s}});
@@ -240,9 +228,9 @@ private Q_SLOTS:
     // its place, and in or out of the problems as its state goes.
     void followsTheDispatchersWrites()
     {
-        fixture().server->setRoute(ticketPath(20),
+        fixture().server->setRoute(BackendPaths::ticket(20),
                                    ScriptedResponse::withBody(ticketPdf, "application/pdf"));
-        fixture().server->setRoute(ticketPath(21), ScriptedResponse::json("{}", 404));
+        fixture().server->setRoute(BackendPaths::ticket(21), ScriptedResponse::json("{}", 404));
         journal({record(u"#1"_s, PrintRecord::State::Printed)});
         startProgram();
         HistoryPageState &page = openPage();
@@ -313,7 +301,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, kept);
         const QByteArray downloaded = "%PDF-1.4 downloaded\n%%EOF\n";
-        fixture().server->setRoute(ticketPath(30),
+        fixture().server->setRoute(BackendPaths::ticket(30),
                                    ScriptedResponse::withBody(downloaded, "application/pdf"));
         PrintRecord row =
             record(u"#30"_s, kept ? PrintRecord::State::Failed : PrintRecord::State::Printed);
@@ -329,7 +317,7 @@ private Q_SLOTS:
         QCOMPARE(job.job.printerUrl, u"caja"_s);
         QCOMPARE(job.job.copies, 1);
         QCOMPARE(job.documents.value(0), kept ? ticketPdf : downloaded);
-        QCOMPARE(fixture().requestCount(ticketPath(30)), kept ? 0 : 1);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(30)), kept ? 0 : 1);
         QTRY_COMPARE(shownStatusOf(*page.records(), u"#30"_s), u"Manual"_s);
         QCOMPARE(page.records()->rowCount(), 2);
     }
