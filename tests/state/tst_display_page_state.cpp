@@ -9,6 +9,7 @@
 #include "stores/remembered_keys.h"
 #include "task_wait.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -82,13 +83,30 @@ private:
             RememberedKeys::printerDisplay(displayId), printerA.url));
     }
 
-    // The page over a fast poller, as the displays screen makes it.
+    // The page over a fast poller, as the displays screen makes it. Its table is checked by
+    // the model tester for as long as it lives.
     void openPage()
     {
         m_poller =
             std::make_unique<PollerService>(displayId, *fixture().backend, fixture().overlay);
         m_poller->setPollInterval(40ms);
         m_page = std::make_unique<DisplayPageState>(displayId, *m_poller, fixture().context());
+        new QAbstractItemModelTester(
+            m_page->rows(), QAbstractItemModelTester::FailureReportingMode::QtTest, m_page->rows());
+    }
+
+    // The ids and orders of the table's rows, as the view reads them.
+    [[nodiscard]] QStringList shownRows() const
+    {
+        QStringList shown;
+        const PrintingRowListModel &rows = *m_page->rows();
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            const QModelIndex at = rows.index(row);
+            shown.append(at.data(PrintingRowListModel::IdRole).toString() + u' ' +
+                         at.data(PrintingRowListModel::OrderRole).toString() + u' ' +
+                         at.data(PrintingRowListModel::DateTimeRole).toString());
+        }
+        return shown;
     }
 
     // A page over a fast poller, with printerA remembered for it unless told otherwise.
@@ -141,6 +159,50 @@ private Q_SLOTS:
         QCOMPARE(m_page->rows()->rowCount(), 2);
         QCOMPARE(m_page->rows()->data(m_page->rows()->index(1), PrintingRowListModel::OrderRole),
                  u"#2"_s);
+        QCOMPARE(jobCount(), 0);
+    }
+
+    // The table follows each list the backend sends as the polls bring them in: filled, a row
+    // changed in place, a new order on top that moves every row down, shortened and emptied.
+    // The model tester checks every step.
+    void theTableFollowsEveryList_data()
+    {
+        QTest::addColumn<QList<QList<Row>>>("lists");
+        const Row one{1, u"printed"_s}, two{2, u"printed"_s}, three{3, u"printed"_s};
+        const Row four{4, u"printed"_s}, twoCancelled{2, u"cancelled"_s};
+        QTest::newRow("filled, changed, moved, shortened, emptied")
+            << QList<QList<Row>>{{one, two, three},
+                                 {one, twoCancelled, three},
+                                 {four, one, twoCancelled, three},
+                                 {four, one},
+                                 {}};
+        QTest::newRow("emptied and filled again")
+            << QList<QList<Row>>{{one, two}, {}, {three, two, one}};
+    }
+
+    void theTableFollowsEveryList()
+    {
+        QFETCH(QList<QList<Row>>, lists);
+        servePrintings({});
+        makePage(false);
+        for (const QList<Row> &list : lists) {
+            servePrintings(list);
+            QStringList polled;
+            QStringList shown;
+            for (const Row &row : list) {
+                polled.append(u"%1 %2"_s.arg(row.id).arg(row.status));
+                shown.append(u"%1 #%1 15/12/2026 10:0%2"_s.arg(row.id).arg(row.id % 10));
+            }
+            // The list has reached the table once the table holds its rows, statuses included.
+            const auto inTable = [this] {
+                QStringList rows;
+                for (const PrintingRow &row : m_page->rows()->rows())
+                    rows.append(u"%1 %2"_s.arg(row.id).arg(row.status));
+                return rows;
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(inTable(), polled, 20000);
+            QCOMPARE(shownRows(), shown);
+        }
         QCOMPARE(jobCount(), 0);
     }
 

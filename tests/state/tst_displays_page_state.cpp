@@ -7,6 +7,7 @@
 #include "stores/remembered_keys.h"
 #include "task_wait.h"
 
+#include <QAbstractItemModelTester>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -82,10 +83,17 @@ private:
                                    ScriptedResponse::json(displaysJson(displays)));
     }
 
+    // The screen, with both its lists checked by the model tester for as long as they live.
     void makeScreen(std::chrono::milliseconds pollInterval = PollerService::defaultPollInterval)
     {
         m_screen = std::make_unique<DisplaysPageState>(fixture().context());
         m_screen->setPollInterval(pollInterval);
+        for (QAbstractItemModel *model :
+             {static_cast<QAbstractItemModel *>(&m_screen->displaysState()),
+              static_cast<QAbstractItemModel *>(m_screen->tabs())}) {
+            new QAbstractItemModelTester(
+                model, QAbstractItemModelTester::FailureReportingMode::QtTest, model);
+        }
     }
 
     // Signed in with centro remembered: the screen loads centro's displays by itself.
@@ -190,11 +198,22 @@ private Q_SLOTS:
         m_screen->setCurrentTab(selectedBefore);
         QCOMPARE(m_screen->currentTab(), selectedBefore);
         const QHash<qint64, TabRecord> old = records();
+        // Where a view holds each tab: the rows the model says it moved, removed and inserted
+        // must be those that really did, so that every delegate stays with its display.
+        QHash<qint64, QPersistentModelIndex> held;
+        for (int row = 0; row < tabs().rowCount(); ++row)
+            held.insert(tabs().slotAt(row).display().id, QPersistentModelIndex(tabs().index(row)));
 
         QSignalSpy currentTab(m_screen.get(), &DisplaysPageState::currentTabChanged);
         m_screen->displaysState().setDisplays(displaysOf(after));
 
         QCOMPARE(tabIds(), expectedTabs);
+        for (auto it = held.cbegin(); it != held.cend(); ++it) {
+            QCOMPARE(it.value().isValid(), expectedTabs.contains(it.key()));
+            if (it.value().isValid())
+                QCOMPARE(it.value().data(DisplayTabListModel::DisplayIdRole).toLongLong(),
+                         it.key());
+        }
         QCOMPARE(m_screen->currentTab(), selectedAfter);
         QCOMPARE(currentTab.size(), 1);
         const QHash<qint64, TabRecord> now = records();

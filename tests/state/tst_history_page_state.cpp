@@ -6,6 +6,7 @@
 #include "state/history_list_model.h"
 #include "state/history_page_state.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -119,12 +120,44 @@ private:
 
     void startProgram() { m_dispatcher = fixture().openDispatcher(journalPath()); }
 
+    // The page over the test's dispatcher, once it has read the journal; its list is checked
+    // by the model tester for as long as it lives, from before the journal is read.
     HistoryPageState &openPage()
     {
         m_page = std::make_unique<HistoryPageState>(
             fixture().context(fixture().printing, *m_dispatcher));
+        watch(*m_page->records());
         [&] { QTRY_VERIFY(m_page->loaded()); }();
         return *m_page;
+    }
+
+    static void watch(HistoryListModel &model)
+    {
+        new QAbstractItemModelTester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                     &model);
+    }
+
+    // Where a view holds the row of each record id shown now.
+    [[nodiscard]] static QHash<qint64, QPersistentModelIndex>
+    heldRows(const HistoryListModel &model)
+    {
+        QHash<qint64, QPersistentModelIndex> held;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex at = model.index(row);
+            held.insert(at.data(HistoryListModel::RecordIdRole).toLongLong(), at);
+        }
+        return held;
+    }
+
+    // The ids whose held row still shows their record; every other held row must be gone.
+    static void verifyHeld(const QHash<qint64, QPersistentModelIndex> &held,
+                           const QList<qint64> &staying)
+    {
+        for (auto it = held.cbegin(); it != held.cend(); ++it) {
+            QCOMPARE(it.value().isValid(), staying.contains(it.key()));
+            if (it.value().isValid())
+                QCOMPARE(it.value().data(HistoryListModel::RecordIdRole).toLongLong(), it.key());
+        }
     }
 
 private Q_SLOTS:
@@ -205,6 +238,7 @@ private Q_SLOTS:
                  record(u"#7"_s, State::Retrying), record(u"#8"_s, State::DownloadFailed),
                  record(u"#9"_s, State::Pending), record(u"#10"_s, State::Downloading)});
         HistoryListModel model;
+        watch(model);
         // Long enough for the fresh ones to be fresh when filtered, even on a busy machine.
         model.setStaleAfter(3s);
         model.addRecords(readJournal());
@@ -222,6 +256,64 @@ private Q_SLOTS:
 
         model.setOnlyProblems(false);
         QCOMPARE(model.rowCount(), 10);
+    }
+
+    // Each write moves, enters or leaves its own row: the rows a view holds for the other
+    // records stay with them (the model tester checks each step as well). Only a record older
+    // than the newest, which comes only while the journal is read, makes the list anew.
+    void rowsStayWithTheirRecordsThroughEveryWrite()
+    {
+        using State = PrintRecord::State;
+        const auto written = [](qint64 id, State state) {
+            PrintRecord made = record(u"#"_s + QString::number(id), state);
+            made.id = id;
+            return made;
+        };
+        HistoryListModel model;
+        watch(model);
+        model.addRecords({written(10, State::Printed), written(20, State::Failed),
+                          written(30, State::Retrying)});
+        QCOMPARE(shownOrders(model), QStringList({u"#30"_s, u"#20"_s, u"#10"_s}));
+
+        auto held = heldRows(model);
+        model.updateRecord(written(40, State::Queued));
+        QCOMPARE(shownOrders(model), QStringList({u"#40"_s, u"#30"_s, u"#20"_s, u"#10"_s}));
+        verifyHeld(held, {10, 20, 30});
+        model.updateRecord(written(30, State::Printed));
+        QCOMPARE(shownStatusOf(model, u"#30"_s), u"Impreso"_s);
+        verifyHeld(held, {10, 20, 30});
+
+        model.setOnlyProblems(true);
+        QCOMPARE(shownOrders(model), QStringList({u"#20"_s}));
+        held = heldRows(model);
+        model.updateRecord(written(40, State::Failed));
+        QCOMPARE(shownOrders(model), QStringList({u"#40"_s, u"#20"_s}));
+        verifyHeld(held, {20});
+        model.updateRecord(written(10, State::Cancelled));
+        QCOMPARE(shownOrders(model), QStringList({u"#40"_s, u"#20"_s, u"#10"_s}));
+        verifyHeld(held, {20});
+        held = heldRows(model);
+        model.updateRecord(written(20, State::Printed));
+        QCOMPARE(shownOrders(model), QStringList({u"#40"_s, u"#10"_s}));
+        verifyHeld(held, {40, 10});
+        model.updateRecord(written(50, State::Retrying));
+        QCOMPARE(shownOrders(model), QStringList({u"#50"_s, u"#40"_s, u"#10"_s}));
+        verifyHeld(held, {40, 10});
+
+        model.setDisplayNames({{1, u"Mostrador"_s}});
+        model.setPrinterNames({{u"caja"_s, u"Caja principal"_s}});
+        QCOMPARE(model.index(1).data(HistoryListModel::DisplayNameRole).toString(), u"Mostrador"_s);
+        QCOMPARE(model.index(1).data(HistoryListModel::PrinterRole).toString(),
+                 u"Caja principal"_s);
+        verifyHeld(held, {40, 10});
+
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        model.updateRecord(written(15, State::Failed));
+        QCOMPARE(reset.size(), 1);
+        QCOMPARE(shownOrders(model), QStringList({u"#50"_s, u"#40"_s, u"#15"_s, u"#10"_s}));
+        model.setOnlyProblems(false);
+        QCOMPARE(shownOrders(model),
+                 QStringList({u"#50"_s, u"#40"_s, u"#30"_s, u"#20"_s, u"#15"_s, u"#10"_s}));
     }
 
     // The list follows every record the dispatcher writes: a new one on top, a changed one in
