@@ -34,7 +34,12 @@ QByteArray pathOf(const QUrl &url)
 
 EndpointSettings backendEndpointsAt(const TestHttpsServer &server)
 {
-    EndpointSettings settings = endpointsAt(server.origin());
+    return backendEndpointsAt(server.origin());
+}
+
+EndpointSettings backendEndpointsAt(const QString &origin)
+{
+    EndpointSettings settings = endpointsAt(origin);
     settings.extraCaCertificates = {TestCertificates::instance().ca()};
     return settings;
 }

@@ -8,6 +8,9 @@
 // The program's endpoint settings aimed at a test server: API base, admin base and update
 // manifest on its origin, and the test CA as the extra trusted authority.
 [[nodiscard]] quelmora::EndpointSettings backendEndpointsAt(const TestHttpsServer &server);
+// The same on another origin ("https://127.0.0.1:port") laid out alike, such as the demo
+// backend's.
+[[nodiscard]] quelmora::EndpointSettings backendEndpointsAt(const QString &origin);
 
 // The path of each backend request as the test server receives it on those settings, built by
 // BackendApi itself: what a test routes and counts, never written out by hand.
