@@ -382,7 +382,16 @@ private Q_SLOTS:
         serveTicket(8);
         fixture().printing.setOutcome(PrintFailure(u"printer on fire"_s));
         makePage();
-        QTRY_VERIFY_WITH_TIMEOUT(errorsLogged().size() >= 2, 20000);
+        // Refused twice: a third hand-over has begun, from the kept ticket. (The record's
+        // state goes back and forth between the tries; its count of tries only grows.)
+        const auto refusedTwice = [this] {
+            const QList<PrintRecord> records =
+                TestSupport::waitForTask(fixture().dispatcher().records());
+            return records.size() == 1 && records.first().printingId == 8 &&
+                   records.first().attempts >= 3;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(refusedTwice(), 20000);
+        QVERIFY(!errorsLogged().isEmpty());
         QVERIFY(
             errorsLogged().first().startsWith(u"Connection error: printer on fire; ticket 8"_s));
         servePrintings({{8, u"printed"_s}});
