@@ -1,13 +1,11 @@
 #include "logging/log_level.h"
 #include "net/backend_api.h"
-#include "printing/memory_printing_service.h"
 #include "state/app_root.h"
-#include "stores/memory_credential_store.h"
-#include "stores/memory_preferences_store.h"
 #include "stores/remembered_keys.h"
 
-#include "gated_credential_store.h"
-#include "sign_in_fixture.h"
+#include "backend_answers.h"
+#include "backend_endpoints.h"
+#include "program_fixture.h"
 #include "task_wait.h"
 
 #include <QSignalSpy>
@@ -39,43 +37,32 @@ class TestLoginPageState : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<SignInFixture> m_fixture;
-    std::unique_ptr<MemoryPreferencesStore> m_preferences;
-    std::unique_ptr<GatedCredentialStore> m_credentials;
-    MemoryPrintingService m_printing;
-    std::unique_ptr<AppRoot> m_root;
+    std::unique_ptr<ProgramFixture> m_fixture;
+
+    ProgramFixture &fixture() { return *m_fixture; }
+    GatedCredentialStore &credentials() { return m_fixture->credentials; }
 
     void remember(const QString &email, const QString &password)
     {
         if (!email.isNull())
-            waitForTask(m_preferences->writeString(RememberedKeys::savedEmail, email));
+            waitForTask(fixture().preferences.writeString(RememberedKeys::savedEmail, email));
         if (!password.isNull())
-            waitForTask(m_credentials->inner().write(RememberedKeys::savedPassword, password));
+            waitForTask(credentials().inner().write(RememberedKeys::savedPassword, password));
     }
 
-    AppRoot &makeRoot(const EndpointSettings &settings)
-    {
-        m_root = std::make_unique<AppRoot>(settings, *m_preferences, *m_credentials, m_printing);
-        // Long enough that no toast goes away while a test looks at it.
-        m_root->loadingOverlay()->setToastDuration(600000);
-        return *m_root;
-    }
+    AppRoot &makeRoot() { return fixture().makeRoot(); }
+    AppRoot &makeRoot(const EndpointSettings &endpoints) { return fixture().makeRoot(endpoints); }
 
-    AppRoot &makeRoot() { return makeRoot(m_fixture->settings()); }
-
-    LoadingOverlayState &overlay() { return *m_root->loadingOverlay(); }
+    LoadingOverlayState &overlay() { return *fixture().root()->loadingOverlay(); }
 
     void answerSignIn(const ScriptedResponse &response)
     {
-        m_fixture->server().setRoute(SignInFixture::authenticatePath.toByteArray(), response);
+        fixture().server->setRoute(BackendPaths::signIn(), response);
     }
 
     [[nodiscard]] int signInRequests() const
     {
-        int count = 0;
-        for (const RecordedRequest &request : m_fixture->server().requests())
-            count += request.path() == SignInFixture::authenticatePath ? 1 : 0;
-        return count;
+        return m_fixture->requestCount(BackendPaths::signIn());
     }
 
 private Q_SLOTS:
@@ -83,19 +70,11 @@ private Q_SLOTS:
 
     void init()
     {
-        m_fixture = std::make_unique<SignInFixture>();
+        m_fixture = std::make_unique<ProgramFixture>();
         QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
-        m_preferences = std::make_unique<MemoryPreferencesStore>();
-        m_credentials = std::make_unique<GatedCredentialStore>();
     }
 
-    void cleanup()
-    {
-        m_root.reset();
-        m_credentials.reset();
-        m_preferences.reset();
-        m_fixture.reset();
-    }
+    void cleanup() { m_fixture.reset(); }
 
     void validation_data()
     {
@@ -166,7 +145,7 @@ private Q_SLOTS:
 
     void successRemembersSetsUserReplacesScreenThenToasts()
     {
-        answerSignIn(ScriptedResponse::json(SignInFixture::userJson(u"ana@servidor.com"_s)));
+        answerSignIn(ScriptedResponse::json(signInAnswer(u"ana@servidor.com"_s)));
         AppRoot &root = makeRoot();
         LoginPageState *state = root.loginPage();
         state->setEmail(u"\u2003 ana@ejemplo.com\n"_s);
@@ -175,8 +154,8 @@ private Q_SLOTS:
         // Each effect looks at what the ones before it left behind.
         QStringList effects;
         connect(root.appState(), &MyAppState::changed, this, [&] {
-            effects << u"user (email %1, password %2)"_s.arg(
-                storedEmail(*m_preferences), storedPassword(m_credentials->inner()));
+            effects << u"user (email %1, password %2)"_s.arg(storedEmail(fixture().preferences),
+                                                             storedPassword(credentials().inner()));
         });
         connect(&root, &AppRoot::screenChanged, this, [&] {
             effects << u"screen (home %1, user %2)"_s.arg(int(root.homePage() != nullptr))
@@ -196,17 +175,17 @@ private Q_SLOTS:
                               u"screen (home 1, user ana@servidor.com)"_s,
                               u"toast Iniciaste sesión como ana@ejemplo.com (home 1)"_s,
                           }));
-        QCOMPARE(m_credentials->calls(),
+        QCOMPARE(credentials().calls(),
                  QStringList({u"read saved_password"_s, u"write saved_password"_s}));
-        QCOMPARE(m_fixture->server().requests().constLast().body,
+        QCOMPARE(fixture().server->requests().constLast().body,
                  BackendApi::signInBody(u"ana@ejemplo.com"_s, u" secreto "_s).toUtf8());
-        QCOMPARE(m_fixture->logText(), u""_s);
+        QCOMPARE(fixture().logText(), u""_s);
     }
 
     void refusedSignInChangesNothing()
     {
         remember(u"viejo@ejemplo.com"_s, u"vieja"_s);
-        m_credentials->setHeld(true); // no automatic sign-in for this test
+        credentials().setHeld(true); // no automatic sign-in for this test
         answerSignIn(ScriptedResponse::json("{\"error\":\"x\"}", 401));
         AppRoot &root = makeRoot();
         LoginPageState *state = root.loginPage();
@@ -215,11 +194,11 @@ private Q_SLOTS:
 
         QCOMPARE(overlay().content(), LoadingOverlayState::Content::Error);
         QCOMPARE(overlay().text(), u"Revise su cuenta y contraseña"_s);
-        QCOMPARE(storedEmail(*m_preferences), u"viejo@ejemplo.com"_s);
-        QCOMPARE(storedPassword(m_credentials->inner()), u"vieja"_s);
+        QCOMPARE(storedEmail(fixture().preferences), u"viejo@ejemplo.com"_s);
+        QCOMPARE(storedPassword(credentials().inner()), u"vieja"_s);
         QCOMPARE(root.loginPage(), state);
         QVERIFY(!root.appState()->hasUser());
-        QCOMPARE(m_fixture->logText(), u""_s);
+        QCOMPARE(fixture().logText(), u""_s);
     }
 
     void otherStatusLogsWarningWithBody()
@@ -231,13 +210,13 @@ private Q_SLOTS:
 
         QCOMPARE(overlay().content(), LoadingOverlayState::Content::Error);
         QCOMPARE(overlay().text(), u"Error 500"_s);
-        const QString log = m_fixture->logText();
+        const QString log = fixture().logText();
         QVERIFY2(
             log.contains(u"Intento de login fallido. Status Code: 500. Respuesta: fallo interno"_s),
             qPrintable(log));
         QVERIFY(log.contains(levelSymbol(LogLevel::Warning)));
-        QVERIFY(!m_preferences->contains(RememberedKeys::savedEmail));
-        QVERIFY(!m_credentials->inner().contains(RememberedKeys::savedPassword));
+        QVERIFY(!fixture().preferences.contains(RememberedKeys::savedEmail));
+        QVERIFY(!credentials().inner().contains(RememberedKeys::savedPassword));
         QVERIFY(root.loginPage());
     }
 
@@ -250,7 +229,7 @@ private Q_SLOTS:
 
         QCoro::waitFor(root.loginPage()->_makePostRequest(u"ana@ejemplo.com"_s, u"clave"_s));
 
-        const QString log = m_fixture->logText();
+        const QString log = fixture().logText();
         const QString quoted = u"Status Code: 502. Respuesta: "_s + QString(2048, u'a') +
                                u"\u2026 (3000 bytes more)"_s;
         QVERIFY2(log.contains(quoted), qPrintable(log));
@@ -275,32 +254,32 @@ private Q_SLOTS:
         QFETCH(bool, remembered);
         answerSignIn(ScriptedResponse::json(body));
         AppRoot &root =
-            makeRoot(reachable ? m_fixture->settings() : m_fixture->unreachableSettings());
+            makeRoot(reachable ? fixture().endpoints() : fixture().unreachableEndpoints());
 
         QCoro::waitFor(root.loginPage()->_makePostRequest(u"ana@ejemplo.com"_s, u"clave"_s));
 
         QCOMPARE(overlay().content(), LoadingOverlayState::Content::Error);
         QCOMPARE(overlay().text(), u"Error de conexión"_s);
-        const QString log = m_fixture->logText();
+        const QString log = fixture().logText();
         QVERIFY2(log.contains(u"Connection error: "_s), qPrintable(log));
         QVERIFY(log.contains(levelSymbol(LogLevel::Error)));
-        QCOMPARE(m_preferences->contains(RememberedKeys::savedEmail), remembered);
-        QCOMPARE(m_credentials->inner().contains(RememberedKeys::savedPassword), remembered);
+        QCOMPARE(fixture().preferences.contains(RememberedKeys::savedEmail), remembered);
+        QCOMPARE(credentials().inner().contains(RememberedKeys::savedPassword), remembered);
         QVERIFY(!root.appState()->hasUser());
         QVERIFY(root.loginPage());
     }
 
     void unwritableCredentialStoreStillSignsIn()
     {
-        m_credentials->inner().setFailWrites(true);
-        answerSignIn(ScriptedResponse::json(SignInFixture::userJson(u"ana@ejemplo.com"_s)));
+        credentials().inner().setFailWrites(true);
+        answerSignIn(ScriptedResponse::json(signInAnswer(u"ana@ejemplo.com"_s)));
         AppRoot &root = makeRoot();
 
         QCoro::waitFor(root.loginPage()->_makePostRequest(u"ana@ejemplo.com"_s, u"clave-123"_s));
 
         QVERIFY(root.homePage());
         QCOMPARE(overlay().content(), LoadingOverlayState::Content::Success);
-        const QString log = m_fixture->logText();
+        const QString log = fixture().logText();
         QVERIFY2(log.contains(u"No se pudo recordar la contraseña"_s), qPrintable(log));
         QVERIFY(log.contains(levelSymbol(LogLevel::Warning)));
         QVERIFY(!log.contains(u"clave-123"_s));
@@ -309,12 +288,12 @@ private Q_SLOTS:
     void rememberedCredentialsSignInAtOnce()
     {
         remember(u"ana@ejemplo.com"_s, u"clave"_s);
-        answerSignIn(ScriptedResponse::json(SignInFixture::userJson(u"ana@ejemplo.com"_s)));
+        answerSignIn(ScriptedResponse::json(signInAnswer(u"ana@ejemplo.com"_s)));
         AppRoot &root = makeRoot();
 
         QTRY_VERIFY(root.homePage());
         QCOMPARE(signInRequests(), 1);
-        QCOMPARE(m_fixture->server().requests().constFirst().body,
+        QCOMPARE(fixture().server->requests().constFirst().body,
                  BackendApi::signInBody(u"ana@ejemplo.com"_s, u"clave"_s).toUtf8());
     }
 
@@ -335,12 +314,12 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(bool, unreadable);
         remember(email, password);
-        m_credentials->inner().setFailReads(unreadable);
+        credentials().inner().setFailReads(unreadable);
         AppRoot &root = makeRoot();
         LoginPageState *state = root.loginPage();
 
         // The in-memory stores answer at once, so the screen has looked at them already.
-        QCOMPARE(m_credentials->calls(), QStringList({u"read saved_password"_s}));
+        QCOMPARE(credentials().calls(), QStringList({u"read saved_password"_s}));
         QCOMPARE(state->email(), email.isNull() ? u""_s : email);
         QCOMPARE(state->password(), u""_s);
         QCOMPARE(state->emailMessage(), u""_s);
@@ -352,15 +331,15 @@ private Q_SLOTS:
     void screenGoneBeforeCredentialsArrive()
     {
         remember(u"ana@ejemplo.com"_s, u"clave"_s);
-        m_credentials->setHeld(true);
+        credentials().setHeld(true);
         AppRoot &root = makeRoot();
         QPointer<LoginPageState> first = root.loginPage();
-        QCOMPARE(m_credentials->waitingCount(), 1);
+        QCOMPARE(credentials().waitingCount(), 1);
 
         root.showHomePage();
-        m_credentials->release();
+        credentials().release();
         // The rest of the load runs on at once when the read comes back.
-        QTRY_COMPARE(m_credentials->waitingCount(), 0);
+        QTRY_COMPARE(credentials().waitingCount(), 0);
 
         QVERIFY(!first || first->email().isEmpty());
         QCOMPARE(overlay().content(), LoadingOverlayState::Content::None);
@@ -380,23 +359,23 @@ private Q_SLOTS:
 
     void screenGoneBeforeAnswer()
     {
-        ScriptedResponse held = ScriptedResponse::json(SignInFixture::userJson(u"a@b.co"_s));
+        ScriptedResponse held = ScriptedResponse::json(signInAnswer(u"a@b.co"_s));
         held.holdUntilReleased = true;
         answerSignIn(held);
         AppRoot &root = makeRoot();
         QCoro::Task<> signIn = root.loginPage()->_makePostRequest(u"a@b.co"_s, u"clave"_s);
-        QTRY_COMPARE(m_fixture->server().heldCount(), 1);
+        QTRY_COMPARE(fixture().server->heldCount(), 1);
 
         root.showLoginPage();
         LoginPageState *next = root.loginPage();
-        m_fixture->server().releaseHeld();
+        fixture().server->releaseHeld();
         QCoro::waitFor(std::move(signIn));
 
         QCOMPARE(root.loginPage(), next);
         QVERIFY(!root.appState()->hasUser());
-        QVERIFY(!m_preferences->contains(RememberedKeys::savedEmail));
+        QVERIFY(!fixture().preferences.contains(RememberedKeys::savedEmail));
         QCOMPARE(overlay().content(), LoadingOverlayState::Content::Busy);
-        QCOMPARE(m_fixture->logText(), u""_s);
+        QCOMPARE(fixture().logText(), u""_s);
     }
 
     void updateCheck_data()
@@ -411,9 +390,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, published);
         QFETCH(bool, announced);
-        m_fixture->server().setRoute(
-            SignInFixture::manifestPath.toByteArray(),
-            ScriptedResponse::json(SignInFixture::manifestJson(published)));
+        fixture().server->setRoute(BackendPaths::manifest(),
+                                   ScriptedResponse::json(manifestAnswer(published)));
         LoginPageState *state = makeRoot().loginPage();
         QSignalSpy spy(state, &LoginPageState::updateAvailable);
 
@@ -429,8 +407,8 @@ private Q_SLOTS:
 
     void updateCheckRunsOnceAfterFirstFrame()
     {
-        m_fixture->server().setRoute(SignInFixture::manifestPath.toByteArray(),
-                                     ScriptedResponse::json(SignInFixture::manifestJson(u"2.0"_s)));
+        fixture().server->setRoute(BackendPaths::manifest(),
+                                   ScriptedResponse::json(manifestAnswer(u"2.0"_s)));
         LoginPageState *state = makeRoot().loginPage();
         QSignalSpy spy(state, &LoginPageState::updateAvailable);
 
@@ -438,22 +416,22 @@ private Q_SLOTS:
         state->firstFrameDrawn();
 
         QTRY_COMPARE(spy.size(), 1);
-        QCOMPARE(m_fixture->server().requests().size(), 1);
+        QCOMPARE(fixture().server->requests().size(), 1);
     }
 
     void updateIgnoredOnceScreenIsGone()
     {
-        ScriptedResponse held = ScriptedResponse::json(SignInFixture::manifestJson(u"2.0"_s));
+        ScriptedResponse held = ScriptedResponse::json(manifestAnswer(u"2.0"_s));
         held.holdUntilReleased = true;
-        m_fixture->server().setRoute(SignInFixture::manifestPath.toByteArray(), held);
+        fixture().server->setRoute(BackendPaths::manifest(), held);
         AppRoot &root = makeRoot();
         LoginPageState *state = root.loginPage();
         QSignalSpy spy(state, &LoginPageState::updateAvailable);
         QCoro::Task<> check = state->_checkForUpdates();
-        QTRY_COMPARE(m_fixture->server().heldCount(), 1);
+        QTRY_COMPARE(fixture().server->heldCount(), 1);
 
         root.showHomePage();
-        m_fixture->server().releaseHeld();
+        fixture().server->releaseHeld();
         QCoro::waitFor(std::move(check));
 
         QCOMPARE(spy.size(), 0);

@@ -1,10 +1,9 @@
-#include "printing/memory_printing_service.h"
 #include "root_view.h"
 #include "state/app_root.h"
-#include "stores/memory_credential_store.h"
-#include "stores/memory_preferences_store.h"
 
-#include "sign_in_fixture.h"
+#include "backend_answers.h"
+#include "backend_endpoints.h"
+#include "program_fixture.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -28,11 +27,8 @@ class TestLoginPageView : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<SignInFixture> m_fixture;
-    MemoryPreferencesStore m_preferences;
-    MemoryCredentialStore m_credentials;
-    MemoryPrintingService m_printing;
-    std::unique_ptr<AppRoot> m_root;
+    std::unique_ptr<ProgramFixture> m_fixture;
+    AppRoot *m_root = nullptr;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow *m_window = nullptr;
 
@@ -64,19 +60,9 @@ private:
         QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
     }
 
-    [[nodiscard]] int signInRequests() const
-    {
-        int count = 0;
-        for (const RecordedRequest &request : m_fixture->server().requests())
-            count += request.path() == SignInFixture::authenticatePath ? 1 : 0;
-        return count;
-    }
-
     void showRoot()
     {
-        m_root = std::make_unique<AppRoot>(m_fixture->settings(), m_preferences, m_credentials,
-                                           m_printing);
-        m_root->loadingOverlay()->setToastDuration(600000);
+        m_root = &m_fixture->makeRoot();
         m_engine = std::make_unique<QQmlApplicationEngine>();
         m_window = loadRootView(*m_engine, *m_root);
         QVERIFY(m_window);
@@ -92,21 +78,20 @@ private Q_SLOTS:
 
     void init()
     {
-        m_fixture = std::make_unique<SignInFixture>();
+        m_fixture = std::make_unique<ProgramFixture>();
         QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
     }
 
     void cleanup()
     {
         m_engine.reset();
-        m_root.reset();
+        m_root = nullptr;
         m_fixture.reset();
     }
 
     void messagesOnlyAfterSubmissionAndOnlyTheButtonSubmits()
     {
-        m_fixture->server().setRoute(SignInFixture::authenticatePath.toByteArray(),
-                                     ScriptedResponse::json("{}", 401));
+        m_fixture->server->setRoute(BackendPaths::signIn(), ScriptedResponse::json("{}", 401));
         showRoot();
         QVERIFY(item(u"loginPage"_s));
         QCOMPARE(textInput(u"passwordField"_s)->property("echoMode").toInt(), 2); // Password
@@ -133,14 +118,13 @@ private Q_SLOTS:
         click(item(u"signInButton"_s));
         QVERIFY(!message(u"emailField"_s)->isVisible());
         QTRY_COMPARE(m_root->loadingOverlay()->text(), u"Revise su cuenta y contraseña"_s);
-        QCOMPARE(signInRequests(), 1);
+        QCOMPARE(m_fixture->requestCount(BackendPaths::signIn()), 1);
     }
 
     void signInShowsHomeAndLogoutReturns()
     {
-        m_fixture->server().setRoute(
-            SignInFixture::authenticatePath.toByteArray(),
-            ScriptedResponse::json(SignInFixture::userJson(u"ana@servidor.com"_s)));
+        m_fixture->server->setRoute(BackendPaths::signIn(),
+                                    ScriptedResponse::json(signInAnswer(u"ana@servidor.com"_s)));
         showRoot();
         type(u"emailField"_s, u"ana@ejemplo.com"_s);
         type(u"passwordField"_s, u"clave"_s);
@@ -163,14 +147,11 @@ private Q_SLOTS:
 
     void announcesAnUpdateAfterTheFirstFrame()
     {
-        m_fixture->server().setRoute(SignInFixture::manifestPath.toByteArray(),
-                                     ScriptedResponse::json(SignInFixture::manifestJson(u"1.1"_s)));
+        m_fixture->server->setRoute(BackendPaths::manifest(),
+                                    ScriptedResponse::json(manifestAnswer(u"1.1"_s)));
         showRoot();
         QTRY_VERIFY(m_window->findChild<QObject *>(u"updateDialog"_s));
-        int manifestRequests = 0;
-        for (const RecordedRequest &request : m_fixture->server().requests())
-            manifestRequests += request.path() == SignInFixture::manifestPath ? 1 : 0;
-        QCOMPARE(manifestRequests, 1);
+        QCOMPARE(m_fixture->requestCount(BackendPaths::manifest()), 1);
     }
 };
 

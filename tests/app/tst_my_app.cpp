@@ -1,8 +1,7 @@
-#include "printing/memory_printing_service.h"
 #include "root_view.h"
 #include "state/app_root.h"
-#include "stores/memory_credential_store.h"
-#include "stores/memory_preferences_store.h"
+
+#include "program_fixture.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -27,10 +26,9 @@ private Q_SLOTS:
 
     void rootShowsTitleFirstScreenAndOverlay()
     {
-        MemoryPreferencesStore preferences;
-        MemoryCredentialStore credentials;
-        MemoryPrintingService printing;
-        AppRoot root(EndpointSettings{}, preferences, credentials, printing);
+        ProgramFixture fixture;
+        QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
+        AppRoot &root = fixture.makeRoot();
         QQmlApplicationEngine engine;
         QQuickWindow *window = loadRootView(engine, root);
         QVERIFY(window);

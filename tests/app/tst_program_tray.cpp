@@ -1,21 +1,15 @@
-#include "logging/logger.h"
-#include "logging/memory_log_output.h"
-#include "printing/memory_printing_service.h"
 #include "program_tray.h"
 #include "state/app_root.h"
 #include "state/displays_page_state.h"
 #include "state/home_page_state.h"
 #include "state/login_page_state.h"
 #include "state/program_health_state.h"
-#include "stores/memory_credential_store.h"
-#include "stores/memory_preferences_store.h"
 #include "stores/remembered_keys.h"
 
 #include "backend_endpoints.h"
 #include "printings_answer.h"
+#include "program_fixture.h"
 #include "task_wait.h"
-#include "test_certificates.h"
-#include "test_https_server.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,7 +27,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QByteArray printingsPath = "/api/v1/displays/1/manage_printing";
+const QByteArray printingsPath = BackendPaths::printings(1);
 const QByteArray printingsJson = printingsAnswer(1, u"printed"_s);
 
 } // namespace
@@ -46,23 +40,12 @@ class TestProgramTray : public QObject
     Q_OBJECT
 
 private:
-    std::shared_ptr<MemoryLogOutput> m_log = std::make_shared<MemoryLogOutput>();
-    Logger m_logger{LogRecordFormatter(false), {m_log}};
-    std::unique_ptr<TestHttpsServer> m_server;
-    MemoryPreferencesStore m_preferences;
-    MemoryCredentialStore m_credentials;
-    MemoryPrintingService m_printing;
-    std::unique_ptr<AppRoot> m_root;
+    std::unique_ptr<ProgramFixture> m_program;
+    AppRoot *m_root = nullptr;
     std::unique_ptr<QQuickWindow> m_window;
     std::unique_ptr<ProgramTray> m_tray;
 
-    [[nodiscard]] int polls() const
-    {
-        int count = 0;
-        for (const RecordedRequest &request : m_server->requests())
-            count += request.path() == printingsPath ? 1 : 0;
-        return count;
-    }
+    [[nodiscard]] int polls() const { return m_program->requestCount(printingsPath); }
 
     // The tooltip as the tray draws it: markup in a display's name reads as written.
     [[nodiscard]] QString drawnToolTip() const
@@ -94,22 +77,19 @@ private Q_SLOTS:
         if (!QTest::qWaitFor([] { return ProgramTray::isAvailable(); }, 5000))
             QSKIP("There is no system tray on the test platform (run under tools/with-tray-host "
                   "with Xvfb and trayer installed)");
-        logger = &m_logger;
-        const TestCertificates &certificates = TestCertificates::instance();
-        QVERIFY2(certificates.isValid(), qPrintable(certificates.error()));
-        m_server = std::make_unique<TestHttpsServer>(certificates.trustedServer());
-        QVERIFY(m_server->listen());
-        m_server->setRoute(
-            "/api/v1/users/authenticate",
+        m_program = std::make_unique<ProgramFixture>();
+        QVERIFY2(m_program->isReady(), qPrintable(m_program->error()));
+        TestHttpsServer &server = *m_program->server;
+        server.setRoute(
+            BackendPaths::signIn(),
             ScriptedResponse::json(
                 R"({"id":1,"email":"ana@ejemplo.com","shops":[{"id":10,"name":"Centro"}]})"));
-        m_server->setRoute("/api/v1/displays/10/get_by_shop",
-                           ScriptedResponse::json(R"([{"id":1,"name":"Mostrador <b>1</b>"}])"));
-        m_server->setRoute(printingsPath, ScriptedResponse::json(printingsJson));
-        TestSupport::waitForTask(m_preferences.writeInt(RememberedKeys::savedShopId, 10));
+        server.setRoute(BackendPaths::displays(10),
+                        ScriptedResponse::json(R"([{"id":1,"name":"Mostrador <b>1</b>"}])"));
+        server.setRoute(printingsPath, ScriptedResponse::json(printingsJson));
+        TestSupport::waitForTask(m_program->preferences.writeInt(RememberedKeys::savedShopId, 10));
 
-        m_root = std::make_unique<AppRoot>(backendEndpointsAt(*m_server), m_preferences,
-                                           m_credentials, m_printing);
+        m_root = &m_program->makeRoot();
         m_window = std::make_unique<QQuickWindow>();
         m_window->resize(400, 300);
         showWindow();
@@ -121,9 +101,8 @@ private Q_SLOTS:
     {
         m_tray.reset();
         m_window.reset();
-        m_root.reset();
-        m_server.reset();
-        logger = nullptr;
+        m_root = nullptr;
+        m_program.reset();
     }
 
     // The tests below run in order, as an operator would go.
@@ -178,7 +157,7 @@ private Q_SLOTS:
     {
         QSignalSpy notified(&m_root->health(), &ProgramHealthState::notificationRequested);
         QSignalSpy shown(m_tray.get(), &ProgramTray::notified);
-        m_server->setRoute(printingsPath, ScriptedResponse::json("{}", 500));
+        m_program->server->setRoute(printingsPath, ScriptedResponse::json("{}", 500));
         const QString prefix = u"Mostrador <b>1</b>: Sin conexión con el servidor desde "_s;
         QTRY_VERIFY(drawnToolTip().startsWith(u"Quelmora: "_s + prefix));
         QTRY_COMPARE(notified.size(), 1);
@@ -191,7 +170,7 @@ private Q_SLOTS:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.at(0).at(1).toString(), message);
 
-        m_server->setRoute(printingsPath, ScriptedResponse::json(printingsJson));
+        m_program->server->setRoute(printingsPath, ScriptedResponse::json(printingsJson));
         QTRY_COMPARE(m_tray->icon().toolTip(), u"Quelmora: todo en orden"_s);
         QCOMPARE(notified.size(), 1);
     }

@@ -1,6 +1,3 @@
-#include "logging/logger.h"
-#include "logging/memory_log_output.h"
-#include "printing/memory_printing_service.h"
 #include "root_view.h"
 #include "state/app_root.h"
 #include "state/display_health_state.h"
@@ -10,15 +7,13 @@
 #include "state/home_page_state.h"
 #include "state/login_page_state.h"
 #include "state/mini_log_console_state.h"
-#include "stores/memory_credential_store.h"
-#include "stores/memory_preferences_store.h"
 #include "stores/remembered_keys.h"
 
 #include "backend_endpoints.h"
 #include "printings_answer.h"
+#include "program_fixture.h"
 #include "task_wait.h"
 #include "test_certificates.h"
-#include "test_https_server.h"
 
 #include <QAccessible>
 #include <QFontMetricsF>
@@ -93,20 +88,15 @@ class TestViewsAsSeen : public QObject
     Q_OBJECT
 
 private:
-    std::shared_ptr<MemoryLogOutput> m_log = std::make_shared<MemoryLogOutput>();
-    Logger m_logger{LogRecordFormatter(false), {m_log}};
-    std::unique_ptr<TestHttpsServer> m_server;
-    MemoryPreferencesStore m_preferences;
-    MemoryCredentialStore m_credentials;
-    MemoryPrintingService m_printing;
-    std::unique_ptr<AppRoot> m_root;
+    std::unique_ptr<ProgramFixture> m_program;
+    AppRoot *m_root = nullptr;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow *m_window = nullptr;
 
     // Markup the backend sends in a text, with an image on the test server.
     [[nodiscard]] QString image(const QString &name) const
     {
-        return u"<img src=\""_s + m_server->origin() + imagePath + name + u".png\">"_s;
+        return u"<img src=\""_s + m_program->server->origin() + imagePath + name + u".png\">"_s;
     }
 
     [[nodiscard]] QString displayName() const { return u"Barra"_s + image(u"display"_s); }
@@ -121,13 +111,14 @@ private:
 
     void routeTheBackend()
     {
-        m_server->setRoute(
-            "/api/v1/users/authenticate",
+        TestHttpsServer &server = *m_program->server;
+        server.setRoute(
+            BackendPaths::signIn(),
             ScriptedResponse::json("{\"id\":1,\"email\":" + json(u"ana<b>@</b>ejemplo.com"_s) +
                                    ",\"shops\":[{\"id\":10,\"name\":" + json(shopName()) + "}]}"));
-        m_server->setRoute("/api/v1/displays/10/get_by_shop",
-                           ScriptedResponse::json("[{\"id\":1,\"name\":" + json(displayName()) +
-                                                  "},{\"id\":2,\"name\":\"<b>Cocina</b>\"}]"));
+        server.setRoute(BackendPaths::displays(10),
+                        ScriptedResponse::json("[{\"id\":1,\"name\":" + json(displayName()) +
+                                               "},{\"id\":2,\"name\":\"<b>Cocina</b>\"}]"));
         const QByteArray rows =
             printingsAnswer({{.id = 1001, .status = u"printed"_s, .amount = u"<u>12,50</u>"_s},
                              {.id = 1002,
@@ -135,8 +126,8 @@ private:
                               .date = u"hoy"_s,
                               .order = orderText(),
                               .amount = u"3,00"_s}});
-        m_server->setRoute("/api/v1/displays/1/manage_printing", ScriptedResponse::json(rows));
-        m_server->setRoute("/api/v1/displays/2/manage_printing", ScriptedResponse::json(rows));
+        server.setRoute(BackendPaths::printings(1), ScriptedResponse::json(rows));
+        server.setRoute(BackendPaths::printings(2), ScriptedResponse::json(rows));
     }
 
     [[nodiscard]] QList<QQuickItem *> shownItems() const
@@ -251,24 +242,16 @@ private:
     // markup would be one.
     [[nodiscard]] QStringList foreignRequests() const
     {
+        const QList<QByteArray> own{BackendPaths::signIn(),     BackendPaths::displays(10),
+                                    BackendPaths::printings(1), BackendPaths::printings(2),
+                                    BackendPaths::ticket(1001), BackendPaths::ticket(1002),
+                                    BackendPaths::manifest()};
         QStringList foreign;
-        for (const RecordedRequest &request : m_server->requests()) {
-            const bool own =
-                request.version == "HTTP/1.1" && (request.path().startsWith("/api/v1/") ||
-                                                  request.path().startsWith("/admin/printings/") ||
-                                                  request.path() == "/assets/apps/latest.json");
-            if (!own)
+        for (const RecordedRequest &request : m_program->server->requests()) {
+            if (request.version != "HTTP/1.1" || !own.contains(request.path()))
                 foreign.append(QString::fromLatin1(request.method + ' ' + request.target));
         }
         return foreign;
-    }
-
-    [[nodiscard]] int requestsFor(QByteArrayView path) const
-    {
-        int count = 0;
-        for (const RecordedRequest &request : m_server->requests())
-            count += request.path() == path ? 1 : 0;
-        return count;
     }
 
     void openPopupOf(const QString &objectName)
@@ -293,23 +276,18 @@ private Q_SLOTS:
     {
         QQuickStyle::setStyle(u"Material"_s);
         QAccessible::setActive(true);
-        logger = &m_logger;
-        const TestCertificates &certificates = TestCertificates::instance();
-        QVERIFY2(certificates.isValid(), qPrintable(certificates.error()));
+        m_program = std::make_unique<ProgramFixture>();
+        QVERIFY2(m_program->isReady(), qPrintable(m_program->error()));
         // Trusted by every client in the process, so that a fetch of an image would reach the
         // server and be seen there rather than fail its handshake unnoticed.
         QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
-        trusting.addCaCertificate(certificates.ca());
+        trusting.addCaCertificate(TestCertificates::instance().ca());
         QSslConfiguration::setDefaultConfiguration(trusting);
-        m_server = std::make_unique<TestHttpsServer>(certificates.trustedServer());
-        QVERIFY(m_server->listen());
         routeTheBackend();
-        m_printing.setPrinters({{u"caja"_s, u"Caja <b>1</b>"_s}});
-        TestSupport::waitForTask(m_preferences.writeInt(RememberedKeys::savedShopId, 10));
+        m_program->printing.setPrinters({{u"caja"_s, u"Caja <b>1</b>"_s}});
+        TestSupport::waitForTask(m_program->preferences.writeInt(RememberedKeys::savedShopId, 10));
 
-        m_root = std::make_unique<AppRoot>(backendEndpointsAt(*m_server), m_preferences,
-                                           m_credentials, m_printing);
-        m_root->loadingOverlay()->setToastDuration(600000);
+        m_root = &m_program->makeRoot();
         m_engine = std::make_unique<QQmlApplicationEngine>();
         m_window = loadRootView(*m_engine, *m_root);
         QVERIFY(m_window);
@@ -321,9 +299,8 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         m_engine.reset();
-        m_root.reset();
-        m_server.reset();
-        logger = nullptr;
+        m_root = nullptr;
+        m_program.reset();
     }
 
     // The tests below run in order, one screen after the other, as an operator would go.
@@ -455,11 +432,11 @@ private Q_SLOTS:
         };
         QCOMPARE(tabOf(displayName()).description, QString());
 
-        m_printing.setPrinterStatus(u"caja"_s,
-                                    PrinterStatus{PrinterStatus::State::Stopped,
-                                                  true,
-                                                  {u"door-open-error"_s},
-                                                  u"<b>Tapa</b> abierta"_s + image(u"printer"_s)});
+        m_program->printing.setPrinterStatus(
+            u"caja"_s, PrinterStatus{PrinterStatus::State::Stopped,
+                                     true,
+                                     {u"door-open-error"_s},
+                                     u"<b>Tapa</b> abierta"_s + image(u"printer"_s)});
         page->printerDropdown()->choose(1);
         const QString problem = u"Impresora con error: <b>Tapa</b> abierta"_s + image(u"printer"_s);
         QTRY_VERIFY(page->health()->text().endsWith(u" · "_s + problem));
@@ -485,9 +462,10 @@ private Q_SLOTS:
     {
         HomePageState *home = m_root->homePage();
         QVERIFY(home);
-        m_server->setRoute("/admin/printings/1001/print.pdf",
-                           ScriptedResponse::withBody("%PDF-1.4\n%%EOF\n", "application/pdf"));
-        m_server->setRoute("/admin/printings/1002/print.pdf", ScriptedResponse::json("{}", 404));
+        m_program->server->setRoute(
+            BackendPaths::ticket(1001),
+            ScriptedResponse::withBody("%PDF-1.4\n%%EOF\n", "application/pdf"));
+        m_program->server->setRoute(BackendPaths::ticket(1002), ScriptedResponse::json("{}", 404));
         PrintingRow printed;
         printed.id = 1001;
         printed.order = u"#1001"_s;
@@ -558,12 +536,12 @@ private Q_SLOTS:
     // server (see initTestCase), so a fetch would have arrived as a request like the polls.
     void nothingWasFetchedForTheMarkup()
     {
-        const int polls = requestsFor("/api/v1/displays/1/manage_printing");
-        QTRY_VERIFY(requestsFor("/api/v1/displays/1/manage_printing") > polls + 1);
-        QVERIFY(m_server->requests().size() > 3);
+        const int polls = m_program->requestCount(BackendPaths::printings(1));
+        QTRY_VERIFY(m_program->requestCount(BackendPaths::printings(1)) > polls + 1);
+        QVERIFY(m_program->server->requests().size() > 3);
         QCOMPARE(foreignRequests(), QStringList());
         // The image loader would speak HTTP/2, which the program never does.
-        QVERIFY(!m_server->negotiatedProtocols().contains("h2"));
+        QVERIFY(!m_program->server->negotiatedProtocols().contains("h2"));
     }
 };
 

@@ -2,6 +2,7 @@
 #include "net/http_client.h"
 #include "services/update_service.h"
 
+#include "backend_endpoints.h"
 #include "task_wait.h"
 #include "test_certificates.h"
 
@@ -112,11 +113,7 @@ private Q_SLOTS:
 
         m_client = std::make_unique<HttpClient>();
         m_client->setExtraCaCertificates({m_certificates.ca()});
-        EndpointSettings settings;
-        settings.apiBase = m_origin + u"/api/v1"_s;
-        settings.adminBase = m_origin + u"/admin"_s;
-        settings.updateManifestUrl = m_origin + u"/assets/apps/latest.json"_s;
-        m_api = std::make_unique<BackendApi>(*m_client, settings);
+        m_api = std::make_unique<BackendApi>(*m_client, backendEndpointsAt(m_origin));
     }
 
     void cleanupTestCase()

@@ -3,14 +3,12 @@
 #include "tickets/ticket_pipeline.h"
 #include "journal/print_journal.h"
 #include "logging/file_log_output.h"
-#include "net/backend_api.h"
-#include "net/http_client.h"
-#include "printing/memory_printing_service.h"
 #include "stores/keychain_credential_store.h"
 #include "stores/remembered_keys.h"
 #include "stores/settings_preferences_store.h"
 
 #include "problem_text.h"
+#include "program_fixture.h"
 #include "task_wait.h"
 
 #include <QDir>
@@ -106,9 +104,7 @@ class TestDiagnosticsBundle : public QObject
 
 private:
     QTemporaryDir m_dir;
-    HttpClient m_http;
-    BackendApi m_backend{m_http, EndpointSettings()};
-    MemoryPrintingService m_printing;
+    std::unique_ptr<ProgramFixture> m_program;
     std::unique_ptr<TicketPipeline> m_pipeline;
     QString m_zip;
     QDateTime m_now = QDateTime::currentDateTime();
@@ -125,9 +121,8 @@ private:
             u"https://ana:"_s + password + u"@127.0.0.1:8443/api/v1?token="_s + password;
         endpoints.adminBase = u"https://127.0.0.1:8443/admin"_s;
         endpoints.updateManifestUrl = u"https://127.0.0.1:8443/latest.json"_s;
-        return {*m_pipeline, const_cast<MemoryPrintingService &>(m_printing),
-                endpoints,     u"1.2.3"_s,
-                logPath(),     SettingsPreferencesStore::location(),
+        return {*m_pipeline, m_program->printing, endpoints,
+                u"1.2.3"_s,    logPath(),           SettingsPreferencesStore::location(),
                 m_now};
     }
 
@@ -154,6 +149,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        m_program = std::make_unique<ProgramFixture>();
+        QVERIFY2(m_program->isReady(), qPrintable(m_program->error()));
         QVERIFY(QDir().mkpath(m_dir.filePath(u"Documents"_s)));
 
         // The remembered password, in the real keyring.
@@ -198,17 +195,18 @@ private Q_SLOTS:
                 record(103, u"#0900 antiguo"_s, PrintRecord::State::Printed, m_now.addDays(-8));
             QVERIFY(journal.insert(old));
         }
-        m_pipeline = std::make_unique<TicketPipeline>(m_backend, m_printing);
-        VERIFY_OK(m_pipeline->open(journalPath));
+        m_pipeline = m_program->openPipeline(journalPath);
+        VERIFY_OK(m_pipeline->journalOpening());
 
         PrinterStatus stopped;
         stopped.state = PrinterStatus::State::Stopped;
         stopped.acceptingJobs = false;
         stopped.reasons = {u"media-empty-error"_s};
         stopped.message = u"Sin papel"_s;
-        m_printing.setPrinters({{u"Caja_1"_s, u"Caja 1"_s}, {u"Cocina"_s, u"Cocina"_s}});
-        m_printing.setPrinterStatus(u"Caja_1"_s, stopped);
-        m_printing.setPaperFormat(PageFormat::a4(0.5));
+        MemoryPrintingService &printing = m_program->printing;
+        printing.setPrinters({{u"Caja_1"_s, u"Caja 1"_s}, {u"Cocina"_s, u"Cocina"_s}});
+        printing.setPrinterStatus(u"Caja_1"_s, stopped);
+        printing.setPaperFormat(PageFormat::a4(0.5));
 
         m_zip = m_dir.filePath(u"Documents/"_s + DiagnosticsBundle::defaultFileName(m_now));
         VERIFY_OK(waitForTask(DiagnosticsBundle::save(sources(), m_zip)));

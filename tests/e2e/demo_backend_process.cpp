@@ -1,5 +1,8 @@
 #include "demo_backend_process.h"
 
+#include "net/backend_api.h"
+
+#include "backend_endpoints.h"
 #include "test_certificates.h"
 
 #include <QFile>
@@ -63,8 +66,10 @@ QList<qint64> DemoBackendProcess::printingsWithStatus(qint64 displayId, const QS
 {
     QList<qint64> ids;
     QProcess curl;
-    curl.start(u"curl"_s, {u"-s"_s, u"--cacert"_s, TestCertificates::instance().caFile(),
-                           m_origin + u"/api/v1/displays/%1/manage_printing"_s.arg(displayId)});
+    curl.start(
+        u"curl"_s,
+        {u"-s"_s, u"--cacert"_s, TestCertificates::instance().caFile(),
+         quelmora::BackendApi::printingsUrl(backendEndpointsAt(m_origin), displayId).toString()});
     curl.waitForFinished(20000);
     // Rows read [date, order, amount, customer, status, id].
     static const QRegularExpression row(u"\"([a-z_]+)\",(\\d+)\\]"_s);

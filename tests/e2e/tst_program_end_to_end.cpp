@@ -2,6 +2,7 @@
 // Secret Service keyring), printing through a CUPS scheduler with a PDF queue, against the demo
 // backend running as its own process. The test drives the views as an operator would, by
 // clicking the items the window shows.
+#include "backend_endpoints.h"
 #include "cups_test_queues.h"
 #include "demo_backend_process.h"
 #include "drawn_texts.h"
@@ -251,12 +252,7 @@ private Q_SLOTS:
         // Each run starts with an empty print journal, as a new installation does.
         QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
         VERIFY_OK(initGlobalLoggerAndWait());
-        EndpointSettings endpoints;
-        endpoints.apiBase = origin + u"/api/v1"_s;
-        endpoints.adminBase = origin + u"/admin"_s;
-        endpoints.updateManifestUrl = origin + u"/assets/apps/latest.json"_s;
-        endpoints.extraCaCertificates = {certificates.ca()};
-        m_program = std::make_unique<Program>(endpoints);
+        m_program = std::make_unique<Program>(backendEndpointsAt(origin));
         VERIFY_OK(m_program->openJournal());
         VERIFY_OK(m_program->load());
         QVERIFY(QTest::qWaitForWindowExposed(window()));

@@ -3,6 +3,7 @@
 // again although the backend still lists it as waiting. Runs the program's own composition as a
 // separate process (program_runner) against the demo backend, the private CUPS scheduler of
 // tools/with-cups and the keyring of tools/with-keyring.
+#include "backend_endpoints.h"
 #include "cups_test_queues.h"
 #include "demo_backend_process.h"
 #include "test_certificates.h"
@@ -52,13 +53,14 @@ private:
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         m_program.setProcessEnvironment(environment);
         m_program.setProcessChannelMode(QProcess::MergedChannels);
-        m_program.start(
-            QString::fromUtf8(PROGRAM_RUNNER),
-            {u"--api-base"_s, origin + u"/api/v1"_s, u"--admin-base"_s, origin + u"/admin"_s,
-             u"--update-url"_s, origin + u"/assets/apps/latest.json"_s, u"--ca-file"_s,
-             TestCertificates::instance().caFile(), u"--email"_s, u"demo@quelmora.test"_s,
-             u"--password"_s, u"demo1234"_s, u"--shop"_s, u"Panadería Centro"_s, u"--printer"_s,
-             pausedPrinterName, u"--poll-interval-ms"_s, u"300"_s});
+        const quelmora::EndpointSettings endpoints = backendEndpointsAt(origin);
+        m_program.start(QString::fromUtf8(PROGRAM_RUNNER),
+                        {u"--api-base"_s, endpoints.apiBase, u"--admin-base"_s, endpoints.adminBase,
+                         u"--update-url"_s, endpoints.updateManifestUrl, u"--ca-file"_s,
+                         TestCertificates::instance().caFile(), u"--email"_s,
+                         u"demo@quelmora.test"_s, u"--password"_s, u"demo1234"_s, u"--shop"_s,
+                         u"Panadería Centro"_s, u"--printer"_s, pausedPrinterName,
+                         u"--poll-interval-ms"_s, u"300"_s});
         QVERIFY2(m_program.waitForStarted(), qPrintable(m_program.errorString()));
     }
 

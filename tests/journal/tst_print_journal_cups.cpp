@@ -38,7 +38,7 @@ const QString abortingQueue = u"QuelmoraTestAborting"_s;
 } // namespace
 
 // What a shop lives through between the backend listing a ticket and the ticket coming out of a
-// real printer: restarts of the program (a dispatcher made again on the same journal file),
+// real printer: restarts of the program (a pipeline made again on the same journal file),
 // queues that hold, refuse, cancel or abort, a printer chosen late, a journal that cannot be
 // used. In every case the ticket is printed once, or not at all with a log line saying why.
 class TestPrintJournalCups : public QObject
@@ -50,7 +50,7 @@ private:
     std::unique_ptr<CupsPrintingService> m_cups;
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_journalPath;
-    // One run of the program: its dispatcher, and the display's page and poller.
+    // One run of the program: its pipeline, and the display's page and poller.
     std::unique_ptr<TicketPipeline> m_pipeline;
     std::unique_ptr<PollerService> m_poller;
     std::unique_ptr<DisplayPageState> m_page;

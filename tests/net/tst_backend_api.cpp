@@ -16,10 +16,12 @@ using TestSupport::waitForTask;
 namespace {
 
 using Send = std::function<QCoro::Task<Result<HttpAnswer>>(const BackendApi &)>;
+using Where = std::function<QUrl(const EndpointSettings &)>;
 
 } // namespace
 
 Q_DECLARE_METATYPE(Send)
+Q_DECLARE_METATYPE(Where)
 
 class TestBackendApi : public QObject
 {
@@ -93,6 +95,41 @@ private Q_SLOTS:
         QVERIFY(request.header("Content-Length").value_or("0") == "0");
         QCOMPARE(request.header("Authorization"), std::nullopt);
         QCOMPARE(request.header("Cookie"), std::nullopt);
+    }
+
+    // Each request goes to the URL its builder gives, which the tests' paths come from.
+    void requestsGoWhereTheirUrlsSay_data()
+    {
+        QTest::addColumn<Send>("send");
+        QTest::addColumn<Where>("where");
+
+        QTest::newRow("sign-in") << Send([](const BackendApi &api) {
+            return api.authenticate(u"a@b.c"_s, u"x"_s);
+        }) << Where([](const EndpointSettings &e) { return BackendApi::signInUrl(e); });
+        QTest::newRow("displays") << Send([](const BackendApi &api) {
+            return api.displaysOfShop(42);
+        }) << Where([](const EndpointSettings &e) { return BackendApi::displaysUrl(e, 42); });
+        QTest::newRow("printings")
+            << Send([](const BackendApi &api) { return api.printingsOfDisplay(7); })
+            << Where([](const EndpointSettings &e) { return BackendApi::printingsUrl(e, 7); });
+        QTest::newRow("ticket") << Send([](const BackendApi &api) {
+            return api.ticketPdf(1234);
+        }) << Where([](const EndpointSettings &e) { return BackendApi::ticketUrl(e, 1234); });
+        QTest::newRow("manifest") << Send([](const BackendApi &api) {
+            return api.updateManifest();
+        }) << Where([](const EndpointSettings &e) { return BackendApi::manifestUrl(e); });
+    }
+
+    void requestsGoWhereTheirUrlsSay()
+    {
+        QFETCH(Send, send);
+        QFETCH(Where, where);
+
+        const RecordedRequest request = exchange(send);
+
+        QVERIFY(!request.target.isEmpty());
+        QCOMPARE(m_fixture->server->url(QString::fromLatin1(request.target)),
+                 where(m_fixture->backend->settings()));
     }
 
     void signInRequest()

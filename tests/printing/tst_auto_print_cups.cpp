@@ -1,6 +1,8 @@
+#include "backend_endpoints.h"
+#include "cups_test_case.h"
 #include "cups_test_queues.h"
 #include "printing/cups_printing_service.h"
-#include "screen_fixture.h"
+#include "program_fixture.h"
 #include "services/poller_service.h"
 #include "state/display_page_state.h"
 #include "stores/remembered_keys.h"
@@ -17,34 +19,26 @@ using namespace std::chrono_literals;
 
 // A display page over the real backend connection and the real CUPS service: a printing the
 // backend lists as "to_print" comes out of the PDF printer once, however often it is listed.
-class TestAutoPrintCups : public QObject
+class TestAutoPrintCups : public CupsTestCase
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QString whyNot;
-        if (!CupsTestQueues::available(&whyNot))
-            QFAIL(qPrintable(whyNot));
-    }
-
     void aListedTicketIsPrintedExactlyOnce()
     {
-        CupsTestQueues::clearOutput();
-        ScreenFixture fixture;
+        ProgramFixture fixture;
         QVERIFY2(fixture.isReady(), qPrintable(fixture.error()));
         CupsPrintingService cups;
         cups.setJobPollInterval(50ms);
 
         const QByteArray ticket = CupsTestQueues::makePdf(2, u"Pedido 4242"_s);
         fixture.server->setRoute(
-            "/api/v1/displays/7/manage_printing",
+            BackendPaths::printings(7),
             ScriptedResponse::json(
                 "{\"data\":["
                 "[\"15/12/2026 10:00\",\"#4242\",\"12,50\",\"x\",\"to_print\",4242],"
                 "[\"15/12/2026 09:00\",\"#4241\",\"8,00\",\"x\",\"printed\",4241]]}"));
-        fixture.server->setRoute("/admin/printings/4242/print.pdf",
+        fixture.server->setRoute(BackendPaths::ticket(4242),
                                  ScriptedResponse::withBody(ticket, "application/pdf"));
         TestSupport::waitForTask(
             fixture.preferences.writeString(RememberedKeys::printerDisplay(7), CupsTestQueues::a4));
@@ -54,8 +48,7 @@ private Q_SLOTS:
         QSignalSpy polls(&poller, &PollerService::rowsChanged);
         auto page = std::make_unique<DisplayPageState>(7, poller, fixture.context(cups));
 
-        QTRY_COMPARE_WITH_TIMEOUT(CupsTestQueues::printedFiles(CupsTestQueues::a4).size(), 1,
-                                  60000);
+        QTRY_COMPARE_WITH_TIMEOUT(printedOn(CupsTestQueues::a4), 1, 60000);
         const int pollsAtPrint = int(polls.size());
         QTRY_VERIFY_WITH_TIMEOUT(polls.size() >= pollsAtPrint + 15, 30000);
         page.reset();
@@ -67,8 +60,8 @@ private Q_SLOTS:
         const QString text = CupsTestQueues::textOf(printed.first());
         QVERIFY(text.contains(u"Pedido 4242 page 1"_s));
         QVERIFY(text.contains(u"Pedido 4242 page 2"_s));
-        QCOMPARE(fixture.requestCount("/admin/printings/4242/print.pdf"), 1);
-        QCOMPARE(fixture.requestCount("/admin/printings/4241/print.pdf"), 0);
+        QCOMPARE(fixture.requestCount(BackendPaths::ticket(4242)), 1);
+        QCOMPARE(fixture.requestCount(BackendPaths::ticket(4241)), 0);
         QVERIFY(fixture.logged(LogLevel::Error, QString()).isEmpty());
     }
 };

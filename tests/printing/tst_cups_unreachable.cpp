@@ -1,11 +1,11 @@
 // A scheduler that does not answer (not started yet at boot, or stopped) is said so in words,
 // by the printing service and by the printer selectors that wait for it.
-#include "logging/logger.h"
-#include "logging/memory_log_output.h"
 #include "printing/cups_client.h"
 #include "printing/cups_printing_service.h"
 #include "state/printer_dropdown_state.h"
 #include "stores/memory_preferences_store.h"
+
+#include "log_capture.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,8 +27,7 @@ class TestCupsUnreachable : public QObject
 
 private:
     QTemporaryDir m_folder;
-    std::shared_ptr<MemoryLogOutput> m_logLines = std::make_shared<MemoryLogOutput>();
-    Logger m_logger{LogRecordFormatter(false), {m_logLines}};
+    LogCapture m_log;
 
 private Q_SLOTS:
     void initTestCase()
@@ -36,9 +35,7 @@ private Q_SLOTS:
         // The scheduler's socket, where no scheduler listens; libcups reads it on first use.
         QVERIFY(m_folder.isValid());
         qputenv("CUPS_SERVER", m_folder.filePath(u"cups.sock"_s).toUtf8());
-        logger = &m_logger;
     }
-    void cleanupTestCase() { logger = nullptr; }
 
     void theServiceSaysTheSchedulerDoesNotAnswer()
     {
@@ -58,8 +55,8 @@ private Q_SLOTS:
         PrinterDropdownState dropdown(printing, preferences, u"printer_display_7"_s, {});
         const QString said = u"Printer selector printer_display_7: "_s + notAnswering +
                              u"; listing the printers again every 10 s"_s;
-        QTRY_COMPARE(m_logLines->logLines().filter(said).size(), 1);
-        QCOMPARE(m_logLines->logLines().filter(u"Bad file descriptor"_s), QStringList());
+        QTRY_COMPARE(m_log.lines().filter(said).size(), 1);
+        QCOMPARE(m_log.lines().filter(u"Bad file descriptor"_s), QStringList());
         QCOMPARE(dropdown.labels(), QStringList{u"Ninguna"_s});
     }
 };

@@ -1,8 +1,10 @@
+#include "backend_endpoints.h"
+#include "cups_test_case.h"
 #include "cups_test_queues.h"
 #include "tickets/ticket_pipeline.h"
 #include "printing/cups_printing_service.h"
 #include "printings_answer.h"
-#include "screen_fixture.h"
+#include "program_fixture.h"
 #include "services/poller_service.h"
 #include "state/display_health_state.h"
 #include "state/display_page_state.h"
@@ -23,8 +25,8 @@ namespace {
 
 constexpr qint64 displayId = 7;
 constexpr qint64 printingId = 4242;
-const QByteArray printingsPath = "/api/v1/displays/7/manage_printing";
-const QByteArray ticketPath = "/admin/printings/4242/print.pdf";
+const QByteArray printingsPath = BackendPaths::printings(displayId);
+const QByteArray ticketPath = BackendPaths::ticket(printingId);
 // A queue the test adds and deletes while the page shows it.
 const QString goneQueue = u"QuelmoraTestGone"_s;
 
@@ -33,12 +35,12 @@ const QString goneQueue = u"QuelmoraTestGone"_s;
 // A display's status line over a real printer: a queue of the private scheduler paused with
 // cupsdisable and resumed with cupsenable, a ticket waiting in it meanwhile, and a queue that
 // is deleted while chosen; the backend is the HTTPS test server.
-class TestDisplayHealthCups : public QObject
+class TestDisplayHealthCups : public CupsTestCase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScreenFixture> m_fixture;
+    std::unique_ptr<ProgramFixture> m_fixture;
     std::unique_ptr<CupsPrintingService> m_cups;
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<TicketPipeline> m_pipeline;
@@ -46,14 +48,8 @@ private:
     std::unique_ptr<DisplayPageState> m_page;
     std::unique_ptr<QSignalSpy> m_answered;
 
-    ScreenFixture &fixture() { return *m_fixture; }
+    ProgramFixture &fixture() { return *m_fixture; }
     DisplayHealthState &health() { return *m_page->health(); }
-
-    static void cups(const QString &tool, const QStringList &arguments)
-    {
-        QString error;
-        QVERIFY2(CupsTestQueues::runTool(tool, arguments, &error) == 0, qPrintable(error));
-    }
 
     void openPage(const QString &queue)
     {
@@ -64,10 +60,8 @@ private:
         // Long enough that a slow answer on a busy machine never counts as a lost backend.
         m_poller->setPollInterval(1s);
         m_answered = std::make_unique<QSignalSpy>(m_poller.get(), &PollerService::pollAnswered);
-        const ScreenContext context{
-            fixture().appState,    fixture().overlay, *fixture().backend, fixture().preferences,
-            fixture().credentials, *m_cups,           fixture(),          *m_pipeline};
-        m_page = std::make_unique<DisplayPageState>(displayId, *m_poller, context);
+        m_page = std::make_unique<DisplayPageState>(displayId, *m_poller,
+                                                    fixture().context(*m_cups, *m_pipeline));
         QTRY_VERIFY_WITH_TIMEOUT(m_page->selectedPrinter(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!m_answered->isEmpty(), 20000);
     }
@@ -79,31 +73,17 @@ private:
                m_answered->last().at(0).toDateTime().toString(u"HH:mm:ss"_s);
     }
 
-    [[nodiscard]] int printedOn(const QString &queue) const
-    {
-        return int(CupsTestQueues::printedFiles(queue).size());
-    }
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QString whyNot;
-        if (!CupsTestQueues::available(&whyNot))
-            QFAIL(qPrintable(whyNot));
-    }
-
     void init()
     {
-        CupsTestQueues::clearOutput();
-        m_fixture = std::make_unique<ScreenFixture>();
+        CupsTestCase::init();
+        m_fixture = std::make_unique<ProgramFixture>();
         QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
         m_cups = std::make_unique<CupsPrintingService>();
         m_folder = std::make_unique<QTemporaryDir>();
-        m_pipeline = std::make_unique<TicketPipeline>(*fixture().backend, *m_cups);
-        TicketPipeline::Timings timings;
-        timings.watch.fastInterval = 50ms;
-        m_pipeline->setTimings(timings);
-        m_pipeline->open(m_folder->filePath(u"print_journal.sqlite"_s));
+        fixture().pipelineTimings.watch.fastInterval = 50ms;
+        m_pipeline =
+            fixture().openPipeline(m_folder->filePath(u"print_journal.sqlite"_s), m_cups.get());
         fixture().server->setRoute(
             printingsPath, ScriptedResponse::json(printingsAnswer(printingId, u"printed"_s)));
         fixture().server->setRoute(
@@ -121,9 +101,7 @@ private Q_SLOTS:
         m_pipeline.reset();
         m_cups.reset();
         m_fixture.reset();
-        CupsTestQueues::runTool(u"cancel"_s, {u"-a"_s, CupsTestQueues::a4});
-        CupsTestQueues::runTool(u"cupsenable"_s, {CupsTestQueues::a4});
-        CupsTestQueues::runTool(u"lpadmin"_s, {u"-x"_s, goneQueue});
+        CupsTestCase::cleanup();
     }
 
     // Paused: the line says so, told once; a ticket listed meanwhile waits in the queue and is
@@ -161,9 +139,7 @@ private Q_SLOTS:
     // A queue deleted while chosen: its status can no longer be asked.
     void queueDeleted()
     {
-        cups(u"lpadmin"_s, {u"-p"_s, goneQueue, u"-E"_s, u"-v"_s,
-                            u"capture:"_s + CupsTestQueues::outputOf(goneQueue).path(), u"-P"_s,
-                            u"/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd"_s});
+        addQueue(goneQueue);
         openPage(goneQueue);
         QTRY_COMPARE(health().text(), lastPoll());
         cups(u"lpadmin"_s, {u"-x"_s, goneQueue});

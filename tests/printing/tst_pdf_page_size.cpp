@@ -73,7 +73,7 @@ private Q_SLOTS:
 
     void readsOnAWorkerThread()
     {
-        // The print dispatcher reads tickets on the thread pool, several at a time.
+        // The ticket pipeline reads tickets on the thread pool, several at a time.
         QList<QFuture<std::optional<QSizeF>>> readings;
         for (int i = 0; i < 8; ++i)
             readings.append(QtConcurrent::run(&PdfPageSize::ofFirstPage, ticket80x106()));

@@ -1,3 +1,4 @@
+#include "cups_test_case.h"
 #include "cups_test_queues.h"
 #include "printing/pdf_printer_renderer.h"
 
@@ -116,21 +117,17 @@ int pageCountOf(const QString &pdfPath)
 
 // Documents rendered with Qt PDF onto a QPrinter of a real scheduler's queue (Qt's print support
 // hands them to the private CUPS of tools/with-cups), measured in the PDF that comes out.
-class TestPdfPrinterRendererCups : public QObject
+class TestPdfPrinterRendererCups : public CupsTestCase
 {
     Q_OBJECT
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QString whyNot;
-        if (!CupsTestQueues::available(&whyNot))
-            QFAIL(qPrintable(whyNot));
+        CupsTestCase::initTestCase();
         // Qt's print support must see the private scheduler's queues, not the system's.
         QVERIFY(QPrinterInfo::availablePrinterNames().contains(CupsTestQueues::ticket80));
     }
-
-    void init() { CupsTestQueues::clearOutput(); }
 
     void placesTheDocumentOnThePaper_data()
     {
@@ -185,7 +182,7 @@ private Q_SLOTS:
             const auto rendered = renderer.renderPages();
             QVERIFY2(rendered.isOk(), qPrintable(failureOf(rendered)));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(CupsTestQueues::printedFiles(queue).size(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(printedOn(queue), 1, 60000);
         const QString output = CupsTestQueues::printedFiles(queue).constFirst();
 
         const QSizeF outputPaper = pageSizeOf(output);

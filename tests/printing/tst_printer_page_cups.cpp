@@ -1,6 +1,7 @@
+#include "cups_test_case.h"
 #include "cups_test_queues.h"
 #include "printing/cups_printing_service.h"
-#include "screen_fixture.h"
+#include "program_fixture.h"
 #include "state/printer_page_state.h"
 #include "stores/remembered_keys.h"
 #include "task_wait.h"
@@ -15,12 +16,12 @@ using namespace std::chrono_literals;
 
 // The printer test page over the real CUPS service: one press puts one page carrying the test
 // line into the PDF printer remembered for the page.
-class TestPrinterPageCups : public QObject
+class TestPrinterPageCups : public CupsTestCase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScreenFixture> m_fixture;
+    std::unique_ptr<ProgramFixture> m_fixture;
     std::unique_ptr<CupsPrintingService> m_cups;
     std::unique_ptr<PrinterPageState> m_page;
 
@@ -35,17 +36,10 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QString whyNot;
-        if (!CupsTestQueues::available(&whyNot))
-            QFAIL(qPrintable(whyNot));
-    }
-
     void init()
     {
-        CupsTestQueues::clearOutput();
-        m_fixture = std::make_unique<ScreenFixture>();
+        CupsTestCase::init();
+        m_fixture = std::make_unique<ProgramFixture>();
         QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
         m_fixture->overlay.setFadeDuration(0);
         m_cups = std::make_unique<CupsPrintingService>();
@@ -57,6 +51,7 @@ private Q_SLOTS:
         m_page.reset();
         m_cups.reset();
         m_fixture.reset();
+        CupsTestCase::cleanup();
     }
 
     void onePressPrintsOneTestPage_data()
@@ -73,7 +68,7 @@ private Q_SLOTS:
         openPageFor(queue);
 
         m_page->printTestPage();
-        QTRY_COMPARE_WITH_TIMEOUT(CupsTestQueues::printedFiles(queue).size(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(printedOn(queue), 1, 60000);
         QTRY_COMPARE_WITH_TIMEOUT(m_fixture->overlay.phase(), LoadingOverlayState::Phase::Hidden,
                                   60000);
 
@@ -95,7 +90,7 @@ private Q_SLOTS:
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors.first().startsWith(u"Connection error: "_s), qPrintable(errors.first()));
         QVERIFY(errors.first().size() > u"Connection error: "_s.size());
-        QVERIFY(CupsTestQueues::printedFiles(CupsTestQueues::rejecting).isEmpty());
+        QCOMPARE(printedOn(CupsTestQueues::rejecting), 0);
     }
 };
 

@@ -1,5 +1,6 @@
 // Tickets on roll and sheet paper on a real scheduler: the job a ticket is printed with, measured
 // on what came out (the page's size, the drawn size of a word), never on the options sent.
+#include "cups_test_case.h"
 #include "cups_test_queues.h"
 #include "tickets/ticket_pipeline.h"
 #include "printing/cups_printing_service.h"
@@ -53,20 +54,11 @@ QString describe(const QList<QSizeF> &sizes)
 
 } // namespace
 
-class TestTicketPlacementCups : public QObject
+class TestTicketPlacementCups : public CupsTestCase
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QString whyNot;
-        if (!CupsTestQueues::available(&whyNot))
-            QFAIL(qPrintable(whyNot));
-    }
-
-    void init() { CupsTestQueues::clearOutput(); }
-
     void ticketComesOutAtItsSize_data()
     {
         QTest::addColumn<QString>("queue");
@@ -107,7 +99,7 @@ private Q_SLOTS:
         QFETCH(QSizeF, page);
         QFETCH(double, scale);
 
-        // The job as the print dispatcher makes it for a downloaded ticket.
+        // The job as the ticket pipeline makes it for a downloaded ticket.
         const std::optional<QSizeF> pageSize = PdfPageSize::ofFirstPage(document);
         QCOMPARE(pageSize.has_value(), readable);
         DirectPrintJob job = TicketPipeline::ticketJob(queue, document, pageSize);

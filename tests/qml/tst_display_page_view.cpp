@@ -1,4 +1,5 @@
-#include "screen_fixture.h"
+#include "backend_endpoints.h"
+#include "program_fixture.h"
 #include "services/poller_service.h"
 #include "state/display_page_state.h"
 #include "stores/remembered_keys.h"
@@ -45,7 +46,7 @@ class TestDisplayPageView : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScreenFixture> m_fixture;
+    std::unique_ptr<ProgramFixture> m_fixture;
     std::unique_ptr<PollerService> m_poller;
     std::unique_ptr<DisplayPageState> m_state;
     ViewHarness m_harness;
@@ -53,9 +54,9 @@ private:
     // Shows the page of display 7 once its poller has published rowCount printings.
     void show(int rowCount)
     {
-        m_fixture = std::make_unique<ScreenFixture>();
+        m_fixture = std::make_unique<ProgramFixture>();
         QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
-        m_fixture->server->setRoute("/api/v1/displays/7/manage_printing",
+        m_fixture->server->setRoute(BackendPaths::printings(7),
                                     ScriptedResponse::json(rowsJson(rowCount)));
         m_fixture->printing.setPrinters({{u"caja"_s, u"Caja"_s}});
         TestSupport::waitForTask(
@@ -158,7 +159,7 @@ private Q_SLOTS:
         // Named by its purpose and its row's order, so that the rows' buttons differ.
         QCOMPARE(QAccessible::queryAccessibleInterface(second)->text(QAccessible::Name),
                  u"Imprimir #2"_s);
-        m_fixture->server->setRoute("/admin/printings/2/print.pdf",
+        m_fixture->server->setRoute(BackendPaths::ticket(2),
                                     ScriptedResponse::withBody("%PDF-1.4 dos", "application/pdf"));
         m_harness.click(second);
         QTRY_COMPARE_WITH_TIMEOUT(m_fixture->printing.receivedJobs().size(), 1, 20000);

@@ -1,4 +1,5 @@
-#include "screen_fixture.h"
+#include "backend_endpoints.h"
+#include "program_fixture.h"
 #include "services/poller_service.h"
 #include "state/display_page_state.h"
 #include "state/displays_page_state.h"
@@ -32,20 +33,20 @@ class TestDisplaysPageView : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScreenFixture> m_fixture;
+    std::unique_ptr<ProgramFixture> m_fixture;
     std::unique_ptr<DisplaysPageState> m_state;
     ViewHarness m_harness;
 
     // Shows the screen for a signed-in user; with rememberShop, its three displays load.
     void show(bool rememberShop)
     {
-        m_fixture = std::make_unique<ScreenFixture>();
+        m_fixture = std::make_unique<ProgramFixture>();
         QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
         m_fixture->appState.setUser(User{u"ana@ejemplo.com"_s, {{10, u"Centro"_s}}});
         if (rememberShop)
             TestSupport::waitForTask(
                 m_fixture->preferences.writeInt(RememberedKeys::savedShopId, 10));
-        m_fixture->server->setRoute("/api/v1/displays/10/get_by_shop",
+        m_fixture->server->setRoute(BackendPaths::displays(10),
                                     ScriptedResponse::json(threeDisplays));
         m_state = std::make_unique<DisplaysPageState>(m_fixture->context());
 

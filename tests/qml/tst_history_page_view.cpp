@@ -1,8 +1,9 @@
+#include "backend_endpoints.h"
 #include "drawn_texts.h"
 #include "tickets/ticket_pipeline.h"
 #include "journal/print_journal.h"
 #include "problem_text.h"
-#include "screen_fixture.h"
+#include "program_fixture.h"
 #include "state/history_page_state.h"
 #include "state/home_page_state.h"
 #include "view_harness.h"
@@ -91,13 +92,13 @@ class TestHistoryPageView : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScreenFixture> m_fixture;
+    std::unique_ptr<ProgramFixture> m_fixture;
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<TicketPipeline> m_pipeline;
     std::unique_ptr<HomePageState> m_home;
     ViewHarness m_harness;
 
-    ScreenFixture &fixture() { return *m_fixture; }
+    ProgramFixture &fixture() { return *m_fixture; }
     [[nodiscard]] QQuickItem *named(const QString &name) const { return m_harness.named(name); }
 
     // The drawn cells of each row in view, top to bottom.
@@ -128,14 +129,14 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_fixture = std::make_unique<ScreenFixture>();
+        m_fixture = std::make_unique<ProgramFixture>();
         QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
         fixture().appState.setUser(User{u"ana@panaderia.es"_s, {{10, u"Panadería Centro"_s}}});
         fixture().server->setRoute(
-            "/api/v1/displays/10/get_by_shop",
+            BackendPaths::displays(10),
             ScriptedResponse::json("[{\"id\":1,\"name\":\"Mostrador\"},{\"id\":2,\"name\":"
                                    "\"Cocina\"}]"));
-        fixture().server->setRoute("/admin/printings/1039/print.pdf",
+        fixture().server->setRoute(BackendPaths::ticket(1039),
                                    ScriptedResponse::withBody(ticketPdf, "application/pdf"));
         fixture().printing.setPrinters(
             {{u"caja"_s, u"Impresora de caja"_s}, {u"cocina"_s, u"Impresora de cocina"_s}});
@@ -151,12 +152,9 @@ private Q_SLOTS:
                     QVERIFY(opened.journal->storeTicket(record.id, ticketPdf));
             }
         }
-        m_pipeline = std::make_unique<TicketPipeline>(*fixture().backend, fixture().printing);
-        m_pipeline->open(path);
-        const ScreenContext context{
-            fixture().appState,    fixture().overlay,  *fixture().backend, fixture().preferences,
-            fixture().credentials, fixture().printing, fixture(),          *m_pipeline};
-        m_home = std::make_unique<HomePageState>(context, fixedVersion);
+        m_pipeline = fixture().openPipeline(path);
+        m_home = std::make_unique<HomePageState>(
+            fixture().context(fixture().printing, *m_pipeline), fixedVersion);
         QVERIFY2(m_harness.show(u"pages/HomePage.qml"_s,
                                 {{u"pageState"_s, QVariant::fromValue(m_home.get())}},
                                 QSize(1280, 960)),
@@ -210,7 +208,7 @@ private Q_SLOTS:
 
         // A ticket that is being handed over is on its way.
         fixture().printing.setPrintsHeld(true);
-        fixture().server->setRoute("/admin/printings/1043/print.pdf",
+        fixture().server->setRoute(BackendPaths::ticket(1043),
                                    ScriptedResponse::withBody(ticketPdf, "application/pdf"));
         PrintingRow arriving;
         arriving.id = 1043;

@@ -1,6 +1,6 @@
 #include "drawn_texts.h"
 #include "private_home.h"
-#include "screen_fixture.h"
+#include "program_fixture.h"
 #include "state/app_theme.h"
 #include "state/home_page_state.h"
 #include "view_harness.h"
@@ -35,14 +35,14 @@ class TestHomePageView : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScreenFixture> m_fixture;
+    std::unique_ptr<ProgramFixture> m_fixture;
     std::unique_ptr<HomePageState> m_state;
     ViewHarness m_harness;
     QQuickItem *m_view = nullptr;
 
     void show(int width, bool signedIn = true)
     {
-        m_fixture = std::make_unique<ScreenFixture>();
+        m_fixture = std::make_unique<ProgramFixture>();
         QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
         if (signedIn)
             m_fixture->appState.setUser(User{u"ana@ejemplo.com"_s, {}});

@@ -1,4 +1,4 @@
-#include "screen_fixture.h"
+#include "program_fixture.h"
 #include "state/printer_page_state.h"
 #include "stores/remembered_keys.h"
 #include "task_wait.h"
@@ -31,7 +31,7 @@ class TestPrinterPageView : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScreenFixture> m_fixture;
+    std::unique_ptr<ProgramFixture> m_fixture;
     std::unique_ptr<PrinterPageState> m_state;
     ViewHarness m_harness;
     QQuickItem *m_view = nullptr;
@@ -59,7 +59,7 @@ private Q_SLOTS:
 
     void init()
     {
-        m_fixture = std::make_unique<ScreenFixture>();
+        m_fixture = std::make_unique<ProgramFixture>();
         QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
         m_fixture->overlay.setFadeDuration(0);
     }

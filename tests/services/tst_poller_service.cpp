@@ -1,13 +1,13 @@
 #include "logging/log_level.h"
-#include "logging/logger.h"
-#include "logging/memory_log_output.h"
 #include "net/backend_api.h"
 #include "net/request_queue.h"
 #include "services/loading_indicator.h"
 #include "services/poller_service.h"
 #include "state/loading_overlay_state.h"
 
+#include "backend_endpoints.h"
 #include "backend_fixture.h"
+#include "log_capture.h"
 #include "printings_answer.h"
 
 #include <QCoro/QCoroFuture>
@@ -39,11 +39,6 @@ constexpr qint64 displayId = 7;
 constexpr auto ticking = 10ms;
 // Long enough that a parked timer never fires while a test runs.
 constexpr auto parked = std::chrono::hours(1);
-
-QByteArray printingsPath(qint64 id)
-{
-    return "/api/v1/displays/" + QByteArray::number(id) + "/manage_printing";
-}
 
 // A printings answer whose rows carry these ids, every one waiting to be printed.
 QByteArray rowsJson(const QList<qint64> &ids)
@@ -114,8 +109,7 @@ class TestPollerService : public QObject
 private:
     // The log and the overlay outlive every test, so that a fetch a failed test left in flight
     // can still end safely.
-    std::shared_ptr<MemoryLogOutput> m_log = std::make_shared<MemoryLogOutput>();
-    Logger m_logger{LogRecordFormatter(false), {m_log}};
+    LogCapture m_log;
     LoadingOverlayState m_overlay;
     std::unique_ptr<BackendFixture> m_fixture;
 
@@ -126,20 +120,11 @@ private:
 
     [[nodiscard]] int requestsFor(qint64 id) const
     {
-        return m_fixture->requestCount(printingsPath(id));
+        return m_fixture->requestCount(BackendPaths::printings(id));
     }
 
     // The messages of the error records logged so far.
-    [[nodiscard]] QStringList errorMessages() const
-    {
-        const QString prefix = u"\u2502 "_s + levelSymbol(LogLevel::Error) + u' ';
-        QStringList messages;
-        for (const QString &line : m_log->logLines()) {
-            if (line.startsWith(prefix))
-                messages.append(line.mid(prefix.size()));
-        }
-        return messages;
-    }
+    [[nodiscard]] QStringList errorMessages() const { return m_log.logged(LogLevel::Error); }
 
     [[nodiscard]] bool overlayHidden() const
     {
@@ -166,17 +151,11 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        logger = &m_logger;
-        m_overlay.setFadeDuration(0);
-    }
-
-    void cleanupTestCase() { logger = nullptr; }
+    void initTestCase() { m_overlay.setFadeDuration(0); }
 
     void init()
     {
-        m_log->clearLogLines();
+        m_log.clear();
         m_fixture = std::make_unique<BackendFixture>();
         QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
         QVERIFY(overlayHidden());
@@ -210,9 +189,10 @@ private Q_SLOTS:
     void noRequestBeforeTheFirstTick()
     {
         QFETCH(bool, stopAtOnce);
-        m_fixture->server->setRoute(printingsPath(displayId),
+        m_fixture->server->setRoute(BackendPaths::printings(displayId),
                                     ScriptedResponse::json(rowsJson({1})));
-        m_fixture->server->setRoute(printingsPath(8), ScriptedResponse::json(rowsJson({2})));
+        m_fixture->server->setRoute(BackendPaths::printings(8),
+                                    ScriptedResponse::json(rowsJson({2})));
         const auto quiet = makePoller(displayId);
         QSignalSpy quietSpy(quiet.get(), &PollerService::rowsChanged);
         quiet->setPollInterval(stopAtOnce ? ticking : parked);
@@ -241,7 +221,7 @@ private Q_SLOTS:
 
     void requestAsksForTheDisplay()
     {
-        m_fixture->server->setRoute(printingsPath(displayId),
+        m_fixture->server->setRoute(BackendPaths::printings(displayId),
                                     ScriptedResponse::json(rowsJson({5})));
         const auto poller = makePoller();
         QSignalSpy spy(poller.get(), &PollerService::rowsChanged);
@@ -250,7 +230,7 @@ private Q_SLOTS:
         QCOMPARE(m_fixture->server->requests().size(), 1);
         const RecordedRequest &request = m_fixture->server->requests().constFirst();
         QCOMPARE(request.method, "GET"_ba);
-        QCOMPARE(request.target, printingsPath(displayId));
+        QCOMPARE(request.target, BackendPaths::printings(displayId));
     }
 
     // Each tick's outcome, after a first tick that filled the rows.
@@ -289,9 +269,9 @@ private Q_SLOTS:
         QFETCH(QList<qint64>, ids);
         QFETCH(QString, logged);
         QList<ScriptedResponse> answers{ScriptedResponse::json(rowsJson({98, 99})), response};
-        m_fixture->server->setRoute(printingsPath(displayId), [&answers](const RecordedRequest &) {
-            return answers.takeFirst();
-        });
+        m_fixture->server->setRoute(
+            BackendPaths::printings(displayId),
+            [&answers](const RecordedRequest &) { return answers.takeFirst(); });
         const auto poller = makePoller();
         QSignalSpy spy(poller.get(), &PollerService::rowsChanged);
         tickOnce(*poller);
@@ -308,7 +288,7 @@ private Q_SLOTS:
         QCOMPARE(requestsFor(displayId), 2);
         const QStringList errors = errorMessages();
         if (logged.isEmpty()) {
-            QCOMPARE(m_log->logLines(), QStringList());
+            QCOMPARE(m_log.lines(), QStringList());
         } else {
             QCOMPARE(errors.size(), 1);
             QVERIFY2(errors.constFirst().startsWith(logged), qPrintable(errors.constFirst()));
@@ -325,9 +305,9 @@ private Q_SLOTS:
             ScriptedResponse::withBody(QByteArray(64 * 1024, ' '), "application/json");
         endless.endlessBody = true;
         QList<ScriptedResponse> answers{endless, ScriptedResponse::json(rowsJson({3}))};
-        m_fixture->server->setRoute(printingsPath(displayId), [&answers](const RecordedRequest &) {
-            return answers.takeFirst();
-        });
+        m_fixture->server->setRoute(
+            BackendPaths::printings(displayId),
+            [&answers](const RecordedRequest &) { return answers.takeFirst(); });
         const auto poller = makePoller();
         QSignalSpy spy(poller.get(), &PollerService::rowsChanged);
 
@@ -349,7 +329,7 @@ private Q_SLOTS:
     void rowsOfTheFirstTickAreComplete()
     {
         m_fixture->server->setRoute(
-            printingsPath(displayId),
+            BackendPaths::printings(displayId),
             ScriptedResponse::json(R"({"data":[["2024-05-01 10:00","P-1","12,50",)"
                                    R"("x","to_print",1234,"extra"]],"total":1})"));
         const auto poller = makePoller();
@@ -374,7 +354,7 @@ private Q_SLOTS:
         if (timeOut) {
             ScriptedResponse silent;
             silent.neverAnswer = true;
-            m_fixture->server->setRoute(printingsPath(displayId), silent);
+            m_fixture->server->setRoute(BackendPaths::printings(displayId), silent);
             m_fixture->httpClient->setTimeLimit(200ms);
         } else {
             m_fixture->server.reset();
@@ -400,9 +380,9 @@ private Q_SLOTS:
             ScriptedResponse::json("{}", 500),
             ScriptedResponse::json(rowsJson({3})),
         };
-        m_fixture->server->setRoute(printingsPath(displayId), [&answers](const RecordedRequest &) {
-            return answers.takeFirst();
-        });
+        m_fixture->server->setRoute(
+            BackendPaths::printings(displayId),
+            [&answers](const RecordedRequest &) { return answers.takeFirst(); });
         const auto poller = makePoller();
         QSignalSpy spy(poller.get(), &PollerService::rowsChanged);
         for (int tick = 1; tick <= 3; ++tick) {
@@ -421,9 +401,9 @@ private Q_SLOTS:
         QList<ScriptedResponse> answers{ScriptedResponse::json(rowsJson({1, 2})),
                                         ScriptedResponse::json(rowsJson({2, 3}))};
         answers[0].holdUntilReleased = true;
-        m_fixture->server->setRoute(printingsPath(displayId), [&answers](const RecordedRequest &) {
-            return answers.takeFirst();
-        });
+        m_fixture->server->setRoute(
+            BackendPaths::printings(displayId),
+            [&answers](const RecordedRequest &) { return answers.takeFirst(); });
         const auto poller = makePoller();
         QSignalSpy spy(poller.get(), &PollerService::rowsChanged);
         QList<QList<qint64>> seen;
@@ -462,9 +442,9 @@ private Q_SLOTS:
         QFETCH(bool, read);
         QList<ScriptedResponse> answers{ScriptedResponse::json(rowsJson({4, 5})),
                                         ScriptedResponse::json(second)};
-        m_fixture->server->setRoute(printingsPath(displayId), [&answers](const RecordedRequest &) {
-            return answers.takeFirst();
-        });
+        m_fixture->server->setRoute(
+            BackendPaths::printings(displayId),
+            [&answers](const RecordedRequest &) { return answers.takeFirst(); });
         const auto poller = makePoller();
         QSignalSpy changed(poller.get(), &PollerService::rowsChanged);
         QSignalSpy answered(poller.get(), &PollerService::pollAnswered);
@@ -487,7 +467,7 @@ private Q_SLOTS:
         QCOMPARE_GE(at, before);
         QCOMPARE(at.timeSpec(), Qt::LocalTime);
         QTRY_VERIFY(overlayHidden());
-        QCOMPARE(m_log->logLines(), QStringList());
+        QCOMPARE(m_log.lines(), QStringList());
     }
 
     // Every poll ends in exactly one of the two signals, an unchanged answer with the same
@@ -511,7 +491,8 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(bool, listed);
         QFETCH(int, errors);
-        m_fixture->server->setRoute(printingsPath(displayId), ScriptedResponse::json(body, status));
+        m_fixture->server->setRoute(BackendPaths::printings(displayId),
+                                    ScriptedResponse::json(body, status));
         const auto poller = makePoller();
         QSignalSpy answered(poller.get(), &PollerService::pollAnswered);
         QSignalSpy failed(poller.get(), &PollerService::pollFailed);
@@ -547,9 +528,9 @@ private Q_SLOTS:
         QList<ScriptedResponse> answers{ScriptedResponse::json(rowsJson({8})),
                                         ScriptedResponse::json(rowsJson({8}), 500),
                                         ScriptedResponse::json(rowsJson({8}))};
-        m_fixture->server->setRoute(printingsPath(displayId), [&answers](const RecordedRequest &) {
-            return answers.takeFirst();
-        });
+        m_fixture->server->setRoute(
+            BackendPaths::printings(displayId),
+            [&answers](const RecordedRequest &) { return answers.takeFirst(); });
         const auto poller = makePoller();
         QSignalSpy changed(poller.get(), &PollerService::rowsChanged);
         QList<QList<qint64>> seen;
@@ -568,7 +549,7 @@ private Q_SLOTS:
     {
         ScriptedResponse held = ScriptedResponse::json(rowsJson({6}));
         held.holdUntilReleased = true;
-        m_fixture->server->setRoute(printingsPath(displayId), held);
+        m_fixture->server->setRoute(BackendPaths::printings(displayId), held);
         const auto poller = makePoller();
         QSignalSpy spy(poller.get(), &PollerService::rowsChanged);
         tickOnce(*poller);
@@ -586,7 +567,7 @@ private Q_SLOTS:
     {
         ScriptedResponse held = ScriptedResponse::json(rowsJson({6}));
         held.holdUntilReleased = true;
-        m_fixture->server->setRoute(printingsPath(displayId), held);
+        m_fixture->server->setRoute(BackendPaths::printings(displayId), held);
         const auto poller = makePoller();
         int calls = 0;
         connect(poller.get(), &PollerService::rowsChanged, this, [&calls] { ++calls; });
@@ -613,7 +594,7 @@ private Q_SLOTS:
     {
         ScriptedResponse held = ScriptedResponse::json("{no es JSON");
         held.holdUntilReleased = true;
-        m_fixture->server->setRoute(printingsPath(displayId), held);
+        m_fixture->server->setRoute(BackendPaths::printings(displayId), held);
         auto poller = makePoller();
         QPointer<PollerService> guard(poller.get());
         tickOnce(*poller);
@@ -644,7 +625,7 @@ private Q_SLOTS:
             busy.push_back(m_fixture->httpClient->get(m_fixture->server->url(u"/busy"_s), 1024));
         QTRY_COMPARE(m_fixture->server->heldCount(), RequestQueue::maximumInFlightPerHost);
 
-        m_fixture->server->setRoute(printingsPath(displayId),
+        m_fixture->server->setRoute(BackendPaths::printings(displayId),
                                     ScriptedResponse::json(rowsJson({6})));
         CountingIndicator::Calls calls;
         CountingIndicator indicator(calls, [] {});
@@ -684,7 +665,7 @@ private Q_SLOTS:
     void answerReadAfterTheProgramStateIsGoneTouchesNothing()
     {
         QFETCH(bool, byTimer);
-        m_fixture->server->setRoute(printingsPath(displayId),
+        m_fixture->server->setRoute(BackendPaths::printings(displayId),
                                     ScriptedResponse::json(rowsJson({3})));
         QThreadPool &readers = PollerService::answerReaders();
         QSemaphore gate;
@@ -735,7 +716,7 @@ private Q_SLOTS:
     {
         ScriptedResponse held = ScriptedResponse::json(rowsJson({8}));
         held.holdUntilReleased = true;
-        m_fixture->server->setRoute(printingsPath(displayId), held);
+        m_fixture->server->setRoute(BackendPaths::printings(displayId), held);
         const auto poller = makePoller();
         QList<PrintingRow> rows;
         bool done = false;

@@ -1,6 +1,7 @@
 #include "net/backend_api.h"
 #include "services/update_service.h"
 
+#include "backend_endpoints.h"
 #include "backend_fixture.h"
 #include "task_wait.h"
 
@@ -43,7 +44,7 @@ class TestUpdateService : public QObject
 private:
     std::unique_ptr<BackendFixture> m_fixture;
 
-    static constexpr QByteArrayView manifestPath = "/assets/apps/latest.json";
+    const QByteArray manifestPath = BackendPaths::manifest();
 
 private Q_SLOTS:
     void init()
@@ -220,14 +221,14 @@ private Q_SLOTS:
         QFETCH(ScriptedResponse, response);
         QFETCH(QString, ownVersion);
         QFETCH(std::optional<UpdateInfo>, expected);
-        m_fixture->server->setRoute(manifestPath.toByteArray(), response);
+        m_fixture->server->setRoute(manifestPath, response);
 
         const std::optional<UpdateInfo> info =
             waitForTask(UpdateService::checkForUpdates(*m_fixture->backend, ownVersion));
 
         QCOMPARE(m_fixture->server->requests().size(), 1);
         QCOMPARE(m_fixture->server->requests().at(0).method, "GET"_ba);
-        QCOMPARE(m_fixture->server->requests().at(0).target, manifestPath.toByteArray());
+        QCOMPARE(m_fixture->server->requests().at(0).target, manifestPath);
         QCOMPARE(info.has_value(), expected.has_value());
         if (expected) {
             QCOMPARE(info->version, expected->version);
@@ -241,7 +242,7 @@ private Q_SLOTS:
         ScriptedResponse silent =
             ScriptedResponse::json("{\"version\":\"9.0\",\"url\":\"https://x.example/a\"}");
         silent.neverAnswer = true;
-        m_fixture->server->setRoute(manifestPath.toByteArray(), silent);
+        m_fixture->server->setRoute(manifestPath, silent);
         m_fixture->httpClient->setTimeLimit(300ms);
 
         QCOMPARE(
@@ -251,19 +252,18 @@ private Q_SLOTS:
 
     void noServerIsNoUpdate()
     {
-        const QString origin = m_fixture->server->origin();
+        // The manifest URL stays the server's, where nothing listens any more.
         m_fixture->server.reset();
-        EndpointSettings settings = m_fixture->backend->settings();
-        settings.updateManifestUrl = origin + u"/assets/apps/latest.json"_s;
-        const BackendApi api(*m_fixture->httpClient, settings);
 
-        QCOMPARE(waitForTask(UpdateService::checkForUpdates(api, u"1.0"_s)).has_value(), false);
+        QCOMPARE(
+            waitForTask(UpdateService::checkForUpdates(*m_fixture->backend, u"1.0"_s)).has_value(),
+            false);
     }
 
     void checksInFlightAtOnceAreIndependent()
     {
         m_fixture->server->setRoute(
-            manifestPath.toByteArray(),
+            manifestPath,
             ScriptedResponse::json("{\"version\":\"1.4.0\",\"url\":\"https://x.example/a\"}"));
 
         auto both = [](const BackendApi &api) -> QCoro::Task<std::pair<bool, bool>> {

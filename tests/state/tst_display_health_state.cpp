@@ -1,6 +1,7 @@
+#include "backend_endpoints.h"
 #include "tickets/ticket_pipeline.h"
 #include "printings_answer.h"
-#include "screen_fixture.h"
+#include "program_fixture.h"
 #include "services/poller_service.h"
 #include "state/display_health_state.h"
 #include "state/display_page_state.h"
@@ -21,8 +22,8 @@ namespace {
 
 constexpr qint64 displayId = 7;
 constexpr qint64 printingId = 4242;
-const QByteArray printingsPath = "/api/v1/displays/7/manage_printing";
-const QByteArray ticketPath = "/admin/printings/4242/print.pdf";
+const QByteArray printingsPath = BackendPaths::printings(displayId);
+const QByteArray ticketPath = BackendPaths::ticket(printingId);
 const PrinterEntry printer{u"pdf-a"_s, u"PDF A"_s};
 
 QString clock(const QDateTime &at)
@@ -40,19 +41,19 @@ PrinterStatus status(PrinterStatus::State state, QStringList reasons, QString me
 
 // The status line of a display page as its backend, its printer and its tickets change: a real
 // HTTPS backend that answers, fails or goes silent, the in-memory printing service saying what
-// state the printer is in, and a print dispatcher over a journal file.
+// state the printer is in, and a ticket pipeline over a journal file.
 class TestDisplayHealthState : public QObject
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScreenFixture> m_fixture;
+    std::unique_ptr<ProgramFixture> m_fixture;
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<TicketPipeline> m_pipeline;
     std::unique_ptr<PollerService> m_poller;
     std::unique_ptr<DisplayPageState> m_page;
 
-    ScreenFixture &fixture() { return *m_fixture; }
+    ProgramFixture &fixture() { return *m_fixture; }
     DisplayHealthState &health() { return *m_page->health(); }
 
     void serve(const ScriptedResponse &response)
@@ -60,11 +61,10 @@ private:
         fixture().server->setRoute(printingsPath, response);
     }
 
-    void startDispatcher(const TicketPipeline::Timings &timings = {})
+    void startPipeline(const TicketPipeline::Timings &timings = {})
     {
-        m_pipeline = std::make_unique<TicketPipeline>(*fixture().backend, fixture().printing);
-        m_pipeline->setTimings(timings);
-        m_pipeline->open(m_folder->filePath(u"print_journal.sqlite"_s));
+        fixture().pipelineTimings = timings;
+        m_pipeline = fixture().openPipeline(m_folder->filePath(u"print_journal.sqlite"_s));
     }
 
     // The display's page over a fast poller, with the printer chosen (or none).
@@ -78,10 +78,8 @@ private:
             std::make_unique<PollerService>(displayId, *fixture().backend, fixture().overlay);
         // Long enough that a slow answer on a busy machine never counts as a lost backend.
         m_poller->setPollInterval(500ms);
-        const ScreenContext context{
-            fixture().appState,    fixture().overlay,  *fixture().backend, fixture().preferences,
-            fixture().credentials, fixture().printing, fixture(),          *m_pipeline};
-        m_page = std::make_unique<DisplayPageState>(displayId, *m_poller, context);
+        m_page = std::make_unique<DisplayPageState>(
+            displayId, *m_poller, fixture().context(fixture().printing, *m_pipeline));
         if (withPrinter)
             QTRY_VERIFY(m_page->selectedPrinter());
     }
@@ -103,11 +101,11 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_fixture = std::make_unique<ScreenFixture>();
+        m_fixture = std::make_unique<ProgramFixture>();
         QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
         m_folder = std::make_unique<QTemporaryDir>();
         QVERIFY(m_folder->isValid());
-        startDispatcher();
+        startPipeline();
     }
 
     void cleanup()
@@ -281,7 +279,7 @@ private Q_SLOTS:
         timings.retryDelays = {80ms};
         timings.giveUpAfter = 1500ms;
         m_pipeline.reset();
-        startDispatcher(timings);
+        startPipeline(timings);
         fixture().printing.setOutcome(PrintFailure(u"The printer is not responding"_s));
         fixture().server->setRoute(
             ticketPath, ScriptedResponse::withBody("%PDF-1.4 t\n%%EOF\n", "application/pdf"));
@@ -304,7 +302,7 @@ private Q_SLOTS:
         // Another run of the program on the same journal.
         closePage();
         m_pipeline.reset();
-        startDispatcher(timings);
+        startPipeline(timings);
         serve(ScriptedResponse::json(printingsAnswer(printingId, u"printed"_s)));
         openPage();
         QTRY_COMPARE(health().failedCount(), 1);
@@ -321,7 +319,7 @@ private Q_SLOTS:
     {
         fixture().printing.setPrintsHeld(true);
         fixture().server->setRoute(
-            "/admin/printings/99/print.pdf",
+            BackendPaths::ticket(99),
             ScriptedResponse::withBody("%PDF-1.4 t\n%%EOF\n", "application/pdf"));
         serve(ScriptedResponse::json(printingsAnswer(printingId, u"printed"_s)));
         openPage();

@@ -1,13 +1,15 @@
+#include "backend_endpoints.h"
 #include "tickets/ticket_pipeline.h"
 #include "net/http_client.h"
 #include "net/request_queue.h"
 #include "printings_answer.h"
-#include "screen_fixture.h"
+#include "program_fixture.h"
 #include "services/poller_service.h"
 #include "state/display_page_state.h"
 #include "stores/remembered_keys.h"
 #include "task_wait.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -22,12 +24,7 @@ Q_DECLARE_METATYPE(std::optional<qint64>)
 namespace {
 
 constexpr qint64 displayId = 7;
-const QByteArray printingsPath = "/api/v1/displays/7/manage_printing";
-
-QByteArray ticketPath(qint64 printingId)
-{
-    return "/admin/printings/" + QByteArray::number(printingId) + "/print.pdf";
-}
+const QByteArray printingsPath = BackendPaths::printings(displayId);
 
 QByteArray ticketPdf(qint64 printingId)
 {
@@ -60,11 +57,11 @@ class TestDisplayPageState : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScreenFixture> m_fixture;
+    std::unique_ptr<ProgramFixture> m_fixture;
     std::unique_ptr<PollerService> m_poller;
     std::unique_ptr<DisplayPageState> m_page;
 
-    ScreenFixture &fixture() { return *m_fixture; }
+    ProgramFixture &fixture() { return *m_fixture; }
 
     void servePrintings(const QList<Row> &rows)
     {
@@ -77,7 +74,7 @@ private:
             response.body = ticketPdf(id);
             response.headers = {{"Content-Type", "application/pdf"}};
         }
-        fixture().server->setRoute(ticketPath(id), response);
+        fixture().server->setRoute(BackendPaths::ticket(id), response);
     }
 
     void rememberPrinterA()
@@ -86,13 +83,30 @@ private:
             RememberedKeys::printerDisplay(displayId), printerA.url));
     }
 
-    // The page over a fast poller, as the displays screen makes it.
+    // The page over a fast poller, as the displays screen makes it. Its table is checked by
+    // the model tester for as long as it lives.
     void openPage()
     {
         m_poller =
             std::make_unique<PollerService>(displayId, *fixture().backend, fixture().overlay);
         m_poller->setPollInterval(40ms);
         m_page = std::make_unique<DisplayPageState>(displayId, *m_poller, fixture().context());
+        new QAbstractItemModelTester(
+            m_page->rows(), QAbstractItemModelTester::FailureReportingMode::QtTest, m_page->rows());
+    }
+
+    // The ids and orders of the table's rows, as the view reads them.
+    [[nodiscard]] QStringList shownRows() const
+    {
+        QStringList shown;
+        const PrintingRowListModel &rows = *m_page->rows();
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            const QModelIndex at = rows.index(row);
+            shown.append(at.data(PrintingRowListModel::IdRole).toString() + u' ' +
+                         at.data(PrintingRowListModel::OrderRole).toString() + u' ' +
+                         at.data(PrintingRowListModel::DateTimeRole).toString());
+        }
+        return shown;
     }
 
     // A page over a fast poller, with printerA remembered for it unless told otherwise.
@@ -123,7 +137,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_fixture = std::make_unique<ScreenFixture>();
+        m_fixture = std::make_unique<ProgramFixture>();
         QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
         m_fixture->pipelineTimings.retryDelays = {30ms};
         m_fixture->pipelineTimings.watch.fastInterval = 20ms;
@@ -148,6 +162,50 @@ private Q_SLOTS:
         QCOMPARE(jobCount(), 0);
     }
 
+    // The table follows each list the backend sends as the polls bring them in: filled, a row
+    // changed in place, a new order on top that moves every row down, shortened and emptied.
+    // The model tester checks every step.
+    void theTableFollowsEveryList_data()
+    {
+        QTest::addColumn<QList<QList<Row>>>("lists");
+        const Row one{1, u"printed"_s}, two{2, u"printed"_s}, three{3, u"printed"_s};
+        const Row four{4, u"printed"_s}, twoCancelled{2, u"cancelled"_s};
+        QTest::newRow("filled, changed, moved, shortened, emptied")
+            << QList<QList<Row>>{{one, two, three},
+                                 {one, twoCancelled, three},
+                                 {four, one, twoCancelled, three},
+                                 {four, one},
+                                 {}};
+        QTest::newRow("emptied and filled again")
+            << QList<QList<Row>>{{one, two}, {}, {three, two, one}};
+    }
+
+    void theTableFollowsEveryList()
+    {
+        QFETCH(QList<QList<Row>>, lists);
+        servePrintings({});
+        makePage(false);
+        for (const QList<Row> &list : lists) {
+            servePrintings(list);
+            QStringList polled;
+            QStringList shown;
+            for (const Row &row : list) {
+                polled.append(u"%1 %2"_s.arg(row.id).arg(row.status));
+                shown.append(u"%1 #%1 15/12/2026 10:0%2"_s.arg(row.id).arg(row.id % 10));
+            }
+            // The list has reached the table once the table holds its rows, statuses included.
+            const auto inTable = [this] {
+                QStringList rows;
+                for (const PrintingRow &row : m_page->rows()->rows())
+                    rows.append(u"%1 %2"_s.arg(row.id).arg(row.status));
+                return rows;
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(inTable(), polled, 20000);
+            QCOMPARE(shownRows(), shown);
+        }
+        QCOMPARE(jobCount(), 0);
+    }
+
     void removalStopsThePoller()
     {
         servePrintings({});
@@ -166,8 +224,7 @@ private Q_SLOTS:
         // A display still polling beside it at the same pace is asked three times meanwhile:
         // time enough for several polls of the removed page, had it gone on.
         const qint64 otherDisplay = displayId + 1;
-        const QByteArray otherPath =
-            "/api/v1/displays/" + QByteArray::number(otherDisplay) + "/manage_printing";
+        const QByteArray otherPath = BackendPaths::printings(otherDisplay);
         fixture().server->setRoute(otherPath, ScriptedResponse::json(printingsJson({})));
         PollerService other(otherDisplay, *fixture().backend, fixture().overlay);
         other.setPollInterval(40ms);
@@ -186,9 +243,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 2, 20000);
         waitForPolls(3);
 
-        QCOMPARE(fixture().requestCount(ticketPath(1)), 1);
-        QCOMPARE(fixture().requestCount(ticketPath(2)), 0);
-        QCOMPARE(fixture().requestCount(ticketPath(3)), 1);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(1)), 1);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(2)), 0);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(3)), 1);
         QCOMPARE(m_page->requestedIds(), (QSet<qint64>{1, 3}));
         QCOMPARE(jobCount(), 2);
 
@@ -218,7 +275,7 @@ private Q_SLOTS:
         serveTicket(5);
         makePage();
         waitForPolls(10);
-        QCOMPARE(fixture().requestCount(ticketPath(5)), 1);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(5)), 1);
         QCOMPARE(jobCount(), 1);
     }
 
@@ -241,7 +298,9 @@ private Q_SLOTS:
         serveTicket(2);
         makePage(false);
         waitForPolls(3);
-        QCOMPARE(fixture().requestCount(ticketPath(1)) + fixture().requestCount(ticketPath(2)), 0);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(1)) +
+                     fixture().requestCount(BackendPaths::ticket(2)),
+                 0);
         QVERIFY(m_page->requestedIds().isEmpty());
         QCOMPARE(jobCount(), 0);
 
@@ -271,7 +330,7 @@ private Q_SLOTS:
         serveTicket(4);
         makePage();
         waitForPolls(3);
-        QCOMPARE(fixture().requestCount(ticketPath(4)), 0);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(4)), 0);
         QVERIFY(m_page->requestedIds().isEmpty());
     }
 
@@ -279,7 +338,7 @@ private Q_SLOTS:
     {
         servePrintings({{6, u"to_print"_s}});
         int answered = 0;
-        fixture().server->setRoute(ticketPath(6), [&answered](const RecordedRequest &) {
+        fixture().server->setRoute(BackendPaths::ticket(6), [&answered](const RecordedRequest &) {
             ++answered;
             if (answered == 1)
                 return ScriptedResponse::withBody("no existe", "text/plain; charset=utf-8", 500);
@@ -303,15 +362,15 @@ private Q_SLOTS:
         serveTicket(8, silent);
         fixture().httpClient->setTimeLimit(300ms);
         makePage();
-        QTRY_VERIFY_WITH_TIMEOUT(fixture().requestCount(ticketPath(8)) >= 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(fixture().requestCount(BackendPaths::ticket(8)) >= 2, 20000);
         QVERIFY(!errorsLogged().isEmpty());
         QVERIFY(errorsLogged().first().startsWith(u"Connection error: "_s));
 
         serveTicket(8);
         QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 1, 20000);
-        const int downloads = fixture().requestCount(ticketPath(8));
+        const int downloads = fixture().requestCount(BackendPaths::ticket(8));
         waitForPolls(3);
-        QCOMPARE(fixture().requestCount(ticketPath(8)), downloads);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(8)), downloads);
         QCOMPARE(jobCount(), 1);
     }
 
@@ -323,7 +382,16 @@ private Q_SLOTS:
         serveTicket(8);
         fixture().printing.setOutcome(PrintFailure(u"printer on fire"_s));
         makePage();
-        QTRY_VERIFY_WITH_TIMEOUT(errorsLogged().size() >= 2, 20000);
+        // Refused twice: a third hand-over has begun, from the kept ticket. (The record's
+        // state goes back and forth between the tries; its count of tries only grows.)
+        const auto refusedTwice = [this] {
+            const QList<PrintRecord> records =
+                TestSupport::waitForTask(fixture().pipeline().records());
+            return records.size() == 1 && records.first().printingId == 8 &&
+                   records.first().attempts >= 3;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(refusedTwice(), 20000);
+        QVERIFY(!errorsLogged().isEmpty());
         QVERIFY(
             errorsLogged().first().startsWith(u"Connection error: printer on fire; ticket 8"_s));
         servePrintings({{8, u"printed"_s}});
@@ -332,7 +400,7 @@ private Q_SLOTS:
         fixture().printing.setOutcome(true);
         QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 1, 20000);
         QCOMPARE(fixture().printing.receivedJobs().first().documents.first(), ticketPdf(8));
-        QCOMPARE(fixture().requestCount(ticketPath(8)), 1);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(8)), 1);
     }
 
     void choosingNoneDuringTheDownloadKeepsTheTicketUntilAPrinterIsChosen()
@@ -342,7 +410,7 @@ private Q_SLOTS:
         held.holdUntilReleased = true;
         serveTicket(9, held);
         makePage();
-        QTRY_COMPARE_WITH_TIMEOUT(fixture().requestCount(ticketPath(9)), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture().requestCount(BackendPaths::ticket(9)), 1, 20000);
         QCOMPARE(m_page->requestedIds(), QSet<qint64>{9});
 
         m_page->printerDropdown()->choose(0);
@@ -359,7 +427,7 @@ private Q_SLOTS:
         QCOMPARE(fixture().printing.receivedJobs().first().job.printerUrl, printerB.url);
         waitForPolls(2);
         QCOMPARE(jobCount(), 1);
-        QCOMPARE(fixture().requestCount(ticketPath(9)), 1);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(9)), 1);
     }
 
     void aJobCancelledAtThePrinterIsLoggedAndNotSentAgain()
@@ -373,7 +441,7 @@ private Q_SLOTS:
             20000);
         waitForPolls(4);
         QCOMPARE(jobCount(), 1);
-        QCOMPARE(fixture().requestCount(ticketPath(10)), 1);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(10)), 1);
         QCOMPARE(m_page->requestedIds(), QSet<qint64>{10});
         QVERIFY(errorsLogged().isEmpty());
     }
@@ -395,9 +463,9 @@ private Q_SLOTS:
         m_page->printPrinting(999);
         m_page->printPrinting(15);
         QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 3, 20000);
-        QCOMPARE(fixture().requestCount(ticketPath(11)), 2);
-        QCOMPARE(fixture().requestCount(ticketPath(15)), 1);
-        QCOMPARE(fixture().requestCount(ticketPath(999)), 0);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(11)), 2);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(15)), 1);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(999)), 0);
         QCOMPARE(fixture().printing.receivedJobs().last().documents.first(), ticketPdf(15));
     }
 
@@ -472,7 +540,7 @@ private Q_SLOTS:
     {
         servePrintings({{12, u"to_print"_s}});
         int answered = 0;
-        fixture().server->setRoute(ticketPath(12), [&answered](const RecordedRequest &) {
+        fixture().server->setRoute(BackendPaths::ticket(12), [&answered](const RecordedRequest &) {
             ++answered;
             ScriptedResponse response =
                 answered == 1 ? ScriptedResponse::withBody(ticketPdf(12), "application/pdf")
@@ -481,7 +549,7 @@ private Q_SLOTS:
             return response;
         });
         makePage();
-        QTRY_COMPARE_WITH_TIMEOUT(fixture().requestCount(ticketPath(12)), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture().requestCount(BackendPaths::ticket(12)), 1, 20000);
         m_page->printPrinting(12);
         QTRY_COMPARE_WITH_TIMEOUT(fixture().logged(LogLevel::Warning, u"Error 404"_s).size(), 1,
                                   20000);
@@ -509,7 +577,7 @@ private Q_SLOTS:
         waitForPolls(4);
         QCOMPARE(m_page->requestedIds(), QSet<qint64>{19});
         QCOMPARE(jobCount(), 1);
-        QCOMPARE(fixture().requestCount(ticketPath(19)), 1);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(19)), 1);
     }
 
     void aPrinterThatComesLaterIsSelectedAndPrints()
@@ -545,8 +613,8 @@ private Q_SLOTS:
         heldFailure.holdUntilReleased = true;
         serveTicket(14, heldFailure);
         makePage();
-        QTRY_COMPARE_WITH_TIMEOUT(fixture().requestCount(ticketPath(13)), 1, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(fixture().requestCount(ticketPath(14)), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture().requestCount(BackendPaths::ticket(13)), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture().requestCount(BackendPaths::ticket(14)), 1, 20000);
         m_page->printerDropdown()->choose(2);
 
         // The page goes, then its poller, as the displays screen does it.

@@ -1,11 +1,13 @@
+#include "backend_endpoints.h"
 #include "printings_answer.h"
-#include "screen_fixture.h"
+#include "program_fixture.h"
 #include "services/poller_service.h"
 #include "state/display_page_state.h"
 #include "state/displays_page_state.h"
 #include "stores/remembered_keys.h"
 #include "task_wait.h"
 
+#include <QAbstractItemModelTester>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -21,16 +23,6 @@ namespace {
 const Shop centro{10, u"Centro"_s};
 const Shop puerto{20, u"Puerto"_s};
 const PrinterEntry printerA{u"pdf-a"_s, u"PDF A"_s};
-
-QByteArray displaysPath(qint64 shopId)
-{
-    return "/api/v1/displays/" + QByteArray::number(shopId) + "/get_by_shop";
-}
-
-QByteArray printingsPath(qint64 displayId)
-{
-    return "/api/v1/displays/" + QByteArray::number(displayId) + "/manage_printing";
-}
 
 QList<quelmora::Display> displaysOf(const QList<qint64> &ids)
 {
@@ -71,10 +63,10 @@ class TestDisplaysPageState : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScreenFixture> m_fixture;
+    std::unique_ptr<ProgramFixture> m_fixture;
     std::unique_ptr<DisplaysPageState> m_screen;
 
-    ScreenFixture &fixture() { return *m_fixture; }
+    ProgramFixture &fixture() { return *m_fixture; }
     DisplayTabListModel &tabs() { return *m_screen->tabs(); }
 
     void signIn() { fixture().appState.setUser(User{u"ana@ejemplo.com"_s, {centro, puerto}}); }
@@ -87,14 +79,21 @@ private:
 
     void serveDisplays(qint64 shopId, const QList<quelmora::Display> &displays)
     {
-        fixture().server->setRoute(displaysPath(shopId),
+        fixture().server->setRoute(BackendPaths::displays(shopId),
                                    ScriptedResponse::json(displaysJson(displays)));
     }
 
+    // The screen, with both its lists checked by the model tester for as long as they live.
     void makeScreen(std::chrono::milliseconds pollInterval = PollerService::defaultPollInterval)
     {
         m_screen = std::make_unique<DisplaysPageState>(fixture().context());
         m_screen->setPollInterval(pollInterval);
+        for (QAbstractItemModel *model :
+             {static_cast<QAbstractItemModel *>(&m_screen->displaysState()),
+              static_cast<QAbstractItemModel *>(m_screen->tabs())}) {
+            new QAbstractItemModelTester(
+                model, QAbstractItemModelTester::FailureReportingMode::QtTest, model);
+        }
     }
 
     // Signed in with centro remembered: the screen loads centro's displays by itself.
@@ -153,7 +152,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_fixture = std::make_unique<ScreenFixture>();
+        m_fixture = std::make_unique<ProgramFixture>();
         QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
         m_fixture->printing.setPrinters({printerA});
     }
@@ -199,11 +198,22 @@ private Q_SLOTS:
         m_screen->setCurrentTab(selectedBefore);
         QCOMPARE(m_screen->currentTab(), selectedBefore);
         const QHash<qint64, TabRecord> old = records();
+        // Where a view holds each tab: the rows the model says it moved, removed and inserted
+        // must be those that really did, so that every delegate stays with its display.
+        QHash<qint64, QPersistentModelIndex> held;
+        for (int row = 0; row < tabs().rowCount(); ++row)
+            held.insert(tabs().slotAt(row).display().id, QPersistentModelIndex(tabs().index(row)));
 
         QSignalSpy currentTab(m_screen.get(), &DisplaysPageState::currentTabChanged);
         m_screen->displaysState().setDisplays(displaysOf(after));
 
         QCOMPARE(tabIds(), expectedTabs);
+        for (auto it = held.cbegin(); it != held.cend(); ++it) {
+            QCOMPARE(it.value().isValid(), expectedTabs.contains(it.key()));
+            if (it.value().isValid())
+                QCOMPARE(it.value().data(DisplayTabListModel::DisplayIdRole).toLongLong(),
+                         it.key());
+        }
         QCOMPARE(m_screen->currentTab(), selectedAfter);
         QCOMPARE(currentTab.size(), 1);
         const QHash<qint64, TabRecord> now = records();
@@ -260,7 +270,7 @@ private Q_SLOTS:
             fixture().logged(LogLevel::Warning, u"Respuesta: "_s),
             QStringList{u"Respuesta: "_s + QString::fromUtf8(displaysJson(displaysOf({1, 2})))});
         QTest::qWait(100);
-        QCOMPARE(fixture().requestCount(displaysPath(centro.id)), 1);
+        QCOMPARE(fixture().requestCount(BackendPaths::displays(centro.id)), 1);
     }
 
     // Another shop discards every page and makes new ones for the old list, without loading.
@@ -281,7 +291,7 @@ private Q_SLOTS:
             QVERIFY(!records().values().contains(record));
         verifyReleased(old.values());
         QTest::qWait(100);
-        QCOMPARE(fixture().requestCount(displaysPath(puerto.id)), 0);
+        QCOMPARE(fixture().requestCount(BackendPaths::displays(puerto.id)), 0);
 
         m_screen->loadDisplays();
         QTRY_COMPARE(tabIds(), QList<qint64>{7});
@@ -296,7 +306,7 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(records(), old);
         QCOMPARE(m_screen->tabAreaGeneration(), generation);
-        QCOMPARE(fixture().requestCount(displaysPath(centro.id)), 1);
+        QCOMPARE(fixture().requestCount(BackendPaths::displays(centro.id)), 1);
     }
 
     // A reload with the same displays keeps every page with its printer and requested ids.
@@ -304,25 +314,26 @@ private Q_SLOTS:
     {
         TestSupport::waitForTask(
             fixture().preferences.writeString(RememberedKeys::printerDisplay(1), printerA.url));
-        fixture().server->setRoute(printingsPath(1),
+        fixture().server->setRoute(BackendPaths::printings(1),
                                    ScriptedResponse::json(printingsAnswer(5, u"to_print"_s)));
         fixture().server->setRoute(
-            "/admin/printings/5/print.pdf",
+            BackendPaths::ticket(5),
             ScriptedResponse::withBody("%PDF-1.4\n%%EOF\n", "application/pdf"));
         makeLoadedScreen({1, 2}, 40ms);
         QTRY_COMPARE(fixture().printing.receivedJobs().size(), 1);
         const QHash<qint64, TabRecord> old = records();
 
+        QSignalSpy reloaded(&m_screen->displaysState(), &DisplaysState::displaysChanged);
         m_screen->loadDisplays();
-        QTRY_COMPARE(fixture().requestCount(displaysPath(centro.id)), 2);
-        QTRY_COMPARE(fixture().logged(LogLevel::Warning, u"Respuesta: "_s).size(), 2);
-        const int pollsBefore = fixture().requestCount(printingsPath(1));
-        QTRY_VERIFY(fixture().requestCount(printingsPath(1)) >= pollsBefore + 3);
+        QTRY_COMPARE(reloaded.size(), 1);
+        QCOMPARE(fixture().requestCount(BackendPaths::displays(centro.id)), 2);
+        const int pollsBefore = fixture().requestCount(BackendPaths::printings(1));
+        QTRY_VERIFY(fixture().requestCount(BackendPaths::printings(1)) >= pollsBefore + 3);
         QCOMPARE(records(), old);
         QCOMPARE(old.value(1).page->requestedIds(), QSet<qint64>{5});
         QCOMPARE(old.value(1).page->selectedPrinter(), std::optional(printerA));
         QCOMPARE(fixture().printing.receivedJobs().size(), 1);
-        QCOMPARE(fixture().requestCount("/admin/printings/5/print.pdf"), 1);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(5)), 1);
     }
 
     void reloadWithoutTheSelectedLastDisplaySelectsTheNewLast()
@@ -390,7 +401,7 @@ private Q_SLOTS:
         makeLoadedScreen({1, 2});
         const QHash<qint64, TabRecord> old = records();
         fixture().httpClient->setTimeLimit(300ms);
-        fixture().server->setRoute(displaysPath(centro.id), response);
+        fixture().server->setRoute(BackendPaths::displays(centro.id), response);
         m_screen->loadDisplays();
         QTRY_COMPARE(fixture().overlay.content(), LoadingOverlayState::Content::Error);
         QCOMPARE(fixture().overlay.text(), toast);
@@ -420,7 +431,7 @@ private Q_SLOTS:
         rememberShop(centro.id);
         ScriptedResponse held = ScriptedResponse::json(displaysJson(displaysOf({1})));
         held.holdUntilReleased = true;
-        fixture().server->setRoute(displaysPath(centro.id), held);
+        fixture().server->setRoute(BackendPaths::displays(centro.id), held);
         makeScreen();
         QTRY_COMPARE(fixture().server->heldCount(), 1);
         QPointer<DisplaysPageState> screen(m_screen.release());

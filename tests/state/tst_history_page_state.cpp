@@ -1,10 +1,12 @@
+#include "backend_endpoints.h"
 #include "tickets/ticket_pipeline.h"
 #include "journal/print_journal.h"
 #include "problem_text.h"
-#include "screen_fixture.h"
+#include "program_fixture.h"
 #include "state/history_list_model.h"
 #include "state/history_page_state.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -19,13 +21,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QByteArray displaysPath = "/api/v1/displays/10/get_by_shop";
+const QByteArray displaysPath = BackendPaths::displays(10);
 const QByteArray ticketPdf = "%PDF-1.4 history ticket\n%%EOF\n";
-
-QByteArray ticketPath(qint64 printingId)
-{
-    return "/admin/printings/" + QByteArray::number(printingId) + "/print.pdf";
-}
 
 PrintRecord record(const QString &order, PrintRecord::State state,
                    PrintRecord::Kind kind = PrintRecord::Kind::Automatic,
@@ -64,19 +61,19 @@ QString shownStatusOf(const HistoryListModel &model, const QString &order)
 } // namespace
 
 // The history page over a real journal file: what each record's state reads as, the order of
-// the rows, the switch "Solo problemas", the list following the dispatcher's writes, the names
-// of displays and printers, and the row's reprint through the dispatcher.
+// the rows, the switch "Solo problemas", the list following the pipeline's writes, the names
+// of displays and printers, and the row's reprint through the pipeline.
 class TestHistoryPageState : public QObject
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScreenFixture> m_fixture;
+    std::unique_ptr<ProgramFixture> m_fixture;
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<TicketPipeline> m_pipeline;
     std::unique_ptr<HistoryPageState> m_page;
 
-    ScreenFixture &fixture() { return *m_fixture; }
+    ProgramFixture &fixture() { return *m_fixture; }
 
     [[nodiscard]] QString journalPath() const
     {
@@ -121,31 +118,55 @@ private:
         return written;
     }
 
-    void startProgram()
-    {
-        m_pipeline = std::make_unique<TicketPipeline>(*fixture().backend, fixture().printing);
-        TicketPipeline::Timings timings;
-        timings.retryDelays = {30ms};
-        timings.watch.fastInterval = 20ms;
-        m_pipeline->setTimings(timings);
-        m_pipeline->open(journalPath());
-    }
+    void startProgram() { m_pipeline = fixture().openPipeline(journalPath()); }
 
+    // The page over the test's pipeline, once it has read the journal; its list is checked
+    // by the model tester for as long as it lives, from before the journal is read.
     HistoryPageState &openPage()
     {
-        const ScreenContext context{
-            fixture().appState,    fixture().overlay,  *fixture().backend, fixture().preferences,
-            fixture().credentials, fixture().printing, fixture(),          *m_pipeline};
-        m_page = std::make_unique<HistoryPageState>(context);
+        m_page = std::make_unique<HistoryPageState>(
+            fixture().context(fixture().printing, *m_pipeline));
+        watch(*m_page->records());
         [&] { QTRY_VERIFY(m_page->loaded()); }();
         return *m_page;
+    }
+
+    static void watch(HistoryListModel &model)
+    {
+        new QAbstractItemModelTester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                     &model);
+    }
+
+    // Where a view holds the row of each record id shown now.
+    [[nodiscard]] static QHash<qint64, QPersistentModelIndex>
+    heldRows(const HistoryListModel &model)
+    {
+        QHash<qint64, QPersistentModelIndex> held;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex at = model.index(row);
+            held.insert(at.data(HistoryListModel::RecordIdRole).toLongLong(), at);
+        }
+        return held;
+    }
+
+    // The ids whose held row still shows their record; every other held row must be gone.
+    static void verifyHeld(const QHash<qint64, QPersistentModelIndex> &held,
+                           const QList<qint64> &staying)
+    {
+        for (auto it = held.cbegin(); it != held.cend(); ++it) {
+            QCOMPARE(it.value().isValid(), staying.contains(it.key()));
+            if (it.value().isValid())
+                QCOMPARE(it.value().data(HistoryListModel::RecordIdRole).toLongLong(), it.key());
+        }
     }
 
 private Q_SLOTS:
     void init()
     {
-        m_fixture = std::make_unique<ScreenFixture>();
+        m_fixture = std::make_unique<ProgramFixture>();
         QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
+        fixture().pipelineTimings.retryDelays = {30ms};
+        fixture().pipelineTimings.watch.fastInterval = 20ms;
         m_folder = std::make_unique<QTemporaryDir>();
         fixture().printing.setPrinters(
             {{u"caja"_s, u"Caja principal"_s}, {u"cocina"_s, u"Cocina"_s}});
@@ -217,6 +238,7 @@ private Q_SLOTS:
                  record(u"#7"_s, State::Retrying), record(u"#8"_s, State::DownloadFailed),
                  record(u"#9"_s, State::Pending), record(u"#10"_s, State::Downloading)});
         HistoryListModel model;
+        watch(model);
         // Long enough for the fresh ones to be fresh when filtered, even on a busy machine.
         model.setStaleAfter(3s);
         model.addRecords(readJournal());
@@ -236,13 +258,71 @@ private Q_SLOTS:
         QCOMPARE(model.rowCount(), 10);
     }
 
-    // The list follows every record the dispatcher writes: a new one on top, a changed one in
+    // Each write moves, enters or leaves its own row: the rows a view holds for the other
+    // records stay with them (the model tester checks each step as well). Only a record older
+    // than the newest, which comes only while the journal is read, makes the list anew.
+    void rowsStayWithTheirRecordsThroughEveryWrite()
+    {
+        using State = PrintRecord::State;
+        const auto written = [](qint64 id, State state) {
+            PrintRecord made = record(u"#"_s + QString::number(id), state);
+            made.id = id;
+            return made;
+        };
+        HistoryListModel model;
+        watch(model);
+        model.addRecords({written(10, State::Printed), written(20, State::Failed),
+                          written(30, State::Retrying)});
+        QCOMPARE(shownOrders(model), QStringList({u"#30"_s, u"#20"_s, u"#10"_s}));
+
+        auto held = heldRows(model);
+        model.updateRecord(written(40, State::Queued));
+        QCOMPARE(shownOrders(model), QStringList({u"#40"_s, u"#30"_s, u"#20"_s, u"#10"_s}));
+        verifyHeld(held, {10, 20, 30});
+        model.updateRecord(written(30, State::Printed));
+        QCOMPARE(shownStatusOf(model, u"#30"_s), u"Impreso"_s);
+        verifyHeld(held, {10, 20, 30});
+
+        model.setOnlyProblems(true);
+        QCOMPARE(shownOrders(model), QStringList({u"#20"_s}));
+        held = heldRows(model);
+        model.updateRecord(written(40, State::Failed));
+        QCOMPARE(shownOrders(model), QStringList({u"#40"_s, u"#20"_s}));
+        verifyHeld(held, {20});
+        model.updateRecord(written(10, State::Cancelled));
+        QCOMPARE(shownOrders(model), QStringList({u"#40"_s, u"#20"_s, u"#10"_s}));
+        verifyHeld(held, {20});
+        held = heldRows(model);
+        model.updateRecord(written(20, State::Printed));
+        QCOMPARE(shownOrders(model), QStringList({u"#40"_s, u"#10"_s}));
+        verifyHeld(held, {40, 10});
+        model.updateRecord(written(50, State::Retrying));
+        QCOMPARE(shownOrders(model), QStringList({u"#50"_s, u"#40"_s, u"#10"_s}));
+        verifyHeld(held, {40, 10});
+
+        model.setDisplayNames({{1, u"Mostrador"_s}});
+        model.setPrinterNames({{u"caja"_s, u"Caja principal"_s}});
+        QCOMPARE(model.index(1).data(HistoryListModel::DisplayNameRole).toString(), u"Mostrador"_s);
+        QCOMPARE(model.index(1).data(HistoryListModel::PrinterRole).toString(),
+                 u"Caja principal"_s);
+        verifyHeld(held, {40, 10});
+
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        model.updateRecord(written(15, State::Failed));
+        QCOMPARE(reset.size(), 1);
+        QCOMPARE(shownOrders(model), QStringList({u"#50"_s, u"#40"_s, u"#15"_s, u"#10"_s}));
+        model.setOnlyProblems(false);
+        QCOMPARE(shownOrders(model),
+                 QStringList({u"#50"_s, u"#40"_s, u"#30"_s, u"#20"_s, u"#15"_s, u"#10"_s}));
+    }
+
+    // The list follows every record the pipeline writes: a new one on top, a changed one in
     // its place, and in or out of the problems as its state goes.
     void followsTheDispatchersWrites()
     {
-        fixture().server->setRoute(ticketPath(20),
+        fixture().server->setRoute(BackendPaths::ticket(20),
                                    ScriptedResponse::withBody(ticketPdf, "application/pdf"));
-        fixture().server->setRoute(ticketPath(21), ScriptedResponse::json("{}", 404));
+        fixture().server->setRoute(BackendPaths::ticket(21), ScriptedResponse::json("{}", 404));
         journal({record(u"#1"_s, PrintRecord::State::Printed)});
         startProgram();
         HistoryPageState &page = openPage();
@@ -313,7 +393,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, kept);
         const QByteArray downloaded = "%PDF-1.4 downloaded\n%%EOF\n";
-        fixture().server->setRoute(ticketPath(30),
+        fixture().server->setRoute(BackendPaths::ticket(30),
                                    ScriptedResponse::withBody(downloaded, "application/pdf"));
         PrintRecord row =
             record(u"#30"_s, kept ? PrintRecord::State::Failed : PrintRecord::State::Printed);
@@ -329,7 +409,7 @@ private Q_SLOTS:
         QCOMPARE(job.job.printerUrl, u"caja"_s);
         QCOMPARE(job.job.copies, 1);
         QCOMPARE(job.documents.value(0), kept ? ticketPdf : downloaded);
-        QCOMPARE(fixture().requestCount(ticketPath(30)), kept ? 0 : 1);
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(30)), kept ? 0 : 1);
         QTRY_COMPARE(shownStatusOf(*page.records(), u"#30"_s), u"Manual"_s);
         QCOMPARE(page.records()->rowCount(), 2);
     }

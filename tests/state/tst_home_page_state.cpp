@@ -1,5 +1,6 @@
+#include "backend_endpoints.h"
 #include "private_home.h"
-#include "screen_fixture.h"
+#include "program_fixture.h"
 #include "services/poller_service.h"
 #include "state/display_page_state.h"
 #include "state/displays_page_state.h"
@@ -26,9 +27,9 @@ using namespace quelmora;
 
 namespace {
 
-const QByteArray displaysPath = "/api/v1/displays/10/get_by_shop";
-const QByteArray printingsPath = "/api/v1/displays/1/manage_printing";
-const QByteArray manifestPath = "/assets/apps/latest.json";
+const QByteArray displaysPath = BackendPaths::displays(10);
+const QByteArray printingsPath = BackendPaths::printings(1);
+const QByteArray manifestPath = BackendPaths::manifest();
 
 // Hands out a version when the test says so.
 class HeldVersion : public QObject
@@ -54,10 +55,10 @@ class TestHomePageState : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScreenFixture> m_fixture;
+    std::unique_ptr<ProgramFixture> m_fixture;
     std::unique_ptr<HomePageState> m_home;
 
-    ScreenFixture &fixture() { return *m_fixture; }
+    ProgramFixture &fixture() { return *m_fixture; }
 
     // Signed in with shop 10 remembered, whose display 1 has one printing waiting.
     void signInWithOneDisplay()
@@ -83,7 +84,7 @@ private Q_SLOTS:
 
     void init()
     {
-        m_fixture = std::make_unique<ScreenFixture>();
+        m_fixture = std::make_unique<ProgramFixture>();
         QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
     }
 
@@ -217,13 +218,12 @@ private Q_SLOTS:
         QVERIFY(first.isNull());
 
         // A record written while the history was away is read by the new page.
-        fixture().server->setRoute("/admin/printings/8/print.pdf",
-                                   ScriptedResponse::json("{}", 404));
+        fixture().server->setRoute(BackendPaths::ticket(8), ScriptedResponse::json("{}", 404));
         PrintingRow row;
         row.id = 8;
         row.order = u"#8"_s;
         fixture().pipeline().requestManual(1, row);
-        QTRY_COMPARE(fixture().requestCount("/admin/printings/8/print.pdf"), 1);
+        QTRY_COMPARE(fixture().requestCount(BackendPaths::ticket(8)), 1);
         m_home->selectDestination(HomePageState::HistoryDestination);
         HistoryPageState *second = m_home->historyPage();
         QVERIFY(second);

@@ -1,8 +1,13 @@
+#include "logging/logger.h"
+#include "logging/memory_log_output.h"
 #include "state/log_line_list_model.h"
+#include "state/mini_log_console_state.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace quelmora;
@@ -144,6 +149,8 @@ private Q_SLOTS:
     {
         QStringList lines = numbered(1, 1000);
         LogLineListModel model;
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setLines(lines);
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
         for (int record = 0; record < 5; ++record) {
@@ -151,6 +158,39 @@ private Q_SLOTS:
             model.setLines(lines);
             QCOMPARE(model.lines(), lines);
         }
+        QCOMPARE(resets.size(), 0);
+    }
+
+    // The console's list over a real log, as the program feeds it: filled record by record past
+    // the log's cap, cleared by the operator, filled again; always at its two ends.
+    void followsALogPastItsCapAndAClear()
+    {
+        auto output = std::make_shared<MemoryLogOutput>();
+        Logger log(LogRecordFormatter(false), {output});
+        MiniLogConsoleState console(*output);
+        LogLineListModel &model = *console.lines();
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+
+        for (int record = 1; record <= 300; ++record)
+            log.warning(u"registro %1"_s.arg(record));
+        QTRY_COMPARE(model.lines(), output->logLines());
+        QCOMPARE(model.rowCount(), int(MemoryLogOutput::maxLines));
+        const auto messageLines = [&model](const QString &message) {
+            return std::count_if(model.lines().cbegin(), model.lines().cend(),
+                                 [&](const QString &line) { return line.endsWith(message); });
+        };
+        // The oldest records went from the front as the cap was passed.
+        QCOMPARE(messageLines(u" registro 1"_s), 0);
+        QCOMPARE(messageLines(u" registro 300"_s), 1);
+
+        console.clear();
+        QCOMPARE(model.rowCount(), 0);
+        log.warning(u"después de limpiar"_s);
+        QTRY_COMPARE(model.lines(), output->logLines());
+        QCOMPARE(model.lines().filter(u"registro"_s), QStringList());
+        QCOMPARE(messageLines(u" después de limpiar"_s), 1);
         QCOMPARE(resets.size(), 0);
     }
 };

@@ -1,9 +1,8 @@
-#include "logging/logger.h"
-#include "logging/memory_log_output.h"
 #include "printing/memory_printing_service.h"
 #include "state/printer_dropdown_state.h"
 #include "stores/memory_preferences_store.h"
 
+#include "log_capture.h"
 #include "task_wait.h"
 
 #include <QPointer>
@@ -88,8 +87,7 @@ class TestPrinterDropdownState : public QObject
     Q_OBJECT
 
 private:
-    std::shared_ptr<MemoryLogOutput> m_logLines = std::make_shared<MemoryLogOutput>();
-    Logger m_logger{LogRecordFormatter(false), {m_logLines}};
+    LogCapture m_log;
     std::unique_ptr<MemoryPrintingService> m_printing;
     std::unique_ptr<RecordingPreferencesStore> m_preferences;
     // What onChanged received, in order: each printer's url, or "<none>".
@@ -121,12 +119,9 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { logger = &m_logger; }
-    void cleanupTestCase() { logger = nullptr; }
-
     void init()
     {
-        m_logLines->clearLogLines();
+        m_log.clear();
         m_printing = std::make_unique<MemoryPrintingService>();
         m_preferences = std::make_unique<RecordingPreferencesStore>();
         m_reports.clear();
@@ -360,7 +355,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_reports, QStringList{later.url});
         QCOMPARE(dropdown->currentIndex(), 4);
         QCOMPARE(dropdown->labels().size(), 5);
-        const QStringList waited = m_logLines->logLines().filter(u"listing the printers again"_s);
+        const QStringList waited = m_log.lines().filter(u"listing the printers again"_s);
         QCOMPARE(waited.size(), 1);
         QVERIFY(waited.first().contains(listingFails ? u"no scheduler"_s : later.url));
         QCOMPARE(m_preferences->stored(pageKey), later.url);

@@ -1,5 +1,5 @@
 #include "printing/test_page_document.h"
-#include "screen_fixture.h"
+#include "program_fixture.h"
 #include "state/printer_page_state.h"
 #include "stores/remembered_keys.h"
 #include "task_wait.h"
@@ -31,12 +31,12 @@ class TestPrinterPageState : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScreenFixture> m_fixture;
+    std::unique_ptr<ProgramFixture> m_fixture;
     std::unique_ptr<PrinterPageState> m_page;
     // What the overlay showed, in order, from the first press on.
     QList<Content> m_overlayContents;
 
-    ScreenFixture &fixture() { return *m_fixture; }
+    ProgramFixture &fixture() { return *m_fixture; }
 
     // A page whose selector has listed caja and cocina and restored remembered, if given.
     void makePage(const std::optional<PrinterEntry> &remembered)
@@ -70,7 +70,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_fixture = std::make_unique<ScreenFixture>();
+        m_fixture = std::make_unique<ProgramFixture>();
         QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
         // Fades end at once, so that a test sees the overlay hidden without waiting.
         fixture().overlay.setFadeDuration(0);

@@ -3,6 +3,8 @@
 #include "backend_endpoints.h"
 #include "test_certificates.h"
 
+#include <QTcpServer>
+
 using namespace Qt::StringLiterals;
 using namespace quelmora;
 
@@ -34,6 +36,27 @@ void BackendFixture::shutDown()
     backend.reset();
     httpClient.reset();
     server.reset();
+}
+
+EndpointSettings BackendFixture::endpoints() const
+{
+    return backendEndpointsAt(*server);
+}
+
+EndpointSettings BackendFixture::unreachableEndpoints() const
+{
+    // A port that was free a moment ago: connecting to it is refused.
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost))
+            closedPort = probe.serverPort();
+    }
+    EndpointSettings unreachable = endpoints();
+    QUrl apiBase(unreachable.apiBase);
+    apiBase.setPort(closedPort);
+    unreachable.apiBase = apiBase.toString();
+    return unreachable;
 }
 
 int BackendFixture::requestCount(QByteArrayView path) const

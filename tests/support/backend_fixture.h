@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/backend_api.h"
+#include "net/endpoint_settings.h"
 #include "net/http_client.h"
 
 #include "test_https_server.h"
@@ -25,7 +26,14 @@ public:
     [[nodiscard]] bool isReady() const { return m_error.isEmpty(); }
     [[nodiscard]] const QString &error() const { return m_error; }
 
-    // How many requests the server has received for one path.
+    // The endpoint settings aimed at the server (see backendEndpointsAt), as the backend API has
+    // them.
+    [[nodiscard]] quelmora::EndpointSettings endpoints() const;
+    // The same with the API base on a port of 127.0.0.1 where nothing listens: every sign-in,
+    // displays and printings request is refused.
+    [[nodiscard]] quelmora::EndpointSettings unreachableEndpoints() const;
+
+    // How many requests the server has received for one path (see BackendPaths).
     [[nodiscard]] int requestCount(QByteArrayView path) const;
 
     // Ends the backend API, then the client, then the server; idempotent. Requests still in

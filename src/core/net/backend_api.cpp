@@ -68,37 +68,62 @@ BackendApi::BackendApi(HttpClient &client, EndpointSettings settings)
     , m_settings(std::move(settings))
 {}
 
+QUrl BackendApi::signInUrl(const EndpointSettings &endpoints)
+{
+    return QUrl(endpoints.apiBase + u"/users/authenticate"_s);
+}
+
+QUrl BackendApi::displaysUrl(const EndpointSettings &endpoints, qint64 shopId)
+{
+    return QUrl(endpoints.apiBase + u"/displays/"_s + QString::number(shopId) + u"/get_by_shop"_s);
+}
+
+QUrl BackendApi::printingsUrl(const EndpointSettings &endpoints, qint64 displayId)
+{
+    return QUrl(endpoints.apiBase + u"/displays/"_s + QString::number(displayId) +
+                u"/manage_printing"_s);
+}
+
+QUrl BackendApi::ticketUrl(const EndpointSettings &endpoints, qint64 printingId)
+{
+    return QUrl(endpoints.adminBase + u"/printings/"_s + QString::number(printingId) +
+                u"/print.pdf"_s);
+}
+
+QUrl BackendApi::manifestUrl(const EndpointSettings &endpoints)
+{
+    return QUrl(endpoints.updateManifestUrl);
+}
+
 QCoro::Task<Result<HttpAnswer>> BackendApi::authenticate(const QString &email,
                                                          const QString &password) const
 {
-    const QUrl url(m_settings.apiBase + u"/users/authenticate"_s);
+    const QUrl url = signInUrl(m_settings);
     return m_client.postText(url, jsonAnswerLimit, jsonHeaders, signInBody(email, password));
 }
 
 QCoro::Task<Result<HttpAnswer>> BackendApi::displaysOfShop(qint64 shopId) const
 {
-    const QUrl url(m_settings.apiBase + u"/displays/"_s + QString::number(shopId) +
-                   u"/get_by_shop"_s);
+    const QUrl url = displaysUrl(m_settings, shopId);
     return m_client.get(url, jsonAnswerLimit, jsonHeaders);
 }
 
 QCoro::Task<Result<HttpAnswer>> BackendApi::printingsOfDisplay(qint64 displayId) const
 {
-    const QUrl url(m_settings.apiBase + u"/displays/"_s + QString::number(displayId) +
-                   u"/manage_printing"_s);
+    const QUrl url = printingsUrl(m_settings, displayId);
     return m_client.get(url, jsonAnswerLimit, jsonHeaders, RequestPriority::Poll);
 }
 
 QCoro::Task<Result<HttpAnswer>> BackendApi::ticketPdf(qint64 printingId) const
 {
-    const QUrl url(m_settings.adminBase + u"/printings/"_s + QString::number(printingId) +
-                   u"/print.pdf"_s);
+    const QUrl url = ticketUrl(m_settings, printingId);
     return m_client.get(url, ticketAnswerLimit, {}, RequestPriority::Ticket);
 }
 
 QCoro::Task<Result<HttpAnswer>> BackendApi::updateManifest() const
 {
-    return m_client.get(QUrl(m_settings.updateManifestUrl), jsonAnswerLimit);
+    const QUrl url = manifestUrl(m_settings);
+    return m_client.get(url, jsonAnswerLimit);
 }
 
 QString BackendApi::signInBody(const QString &email, const QString &password)

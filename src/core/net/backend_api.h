@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QUrl>
 
 namespace quelmora {
 
@@ -31,6 +32,19 @@ public:
     BackendApi(HttpClient &client, EndpointSettings settings);
 
     [[nodiscard]] const EndpointSettings &settings() const { return m_settings; }
+
+    // Where each request goes on the given endpoints. The requests below are sent there, and
+    // tests build the paths they serve from these, so that the two cannot drift apart.
+    // {apiBase}/users/authenticate
+    [[nodiscard]] static QUrl signInUrl(const EndpointSettings &endpoints);
+    // {apiBase}/displays/{shopId}/get_by_shop
+    [[nodiscard]] static QUrl displaysUrl(const EndpointSettings &endpoints, qint64 shopId);
+    // {apiBase}/displays/{displayId}/manage_printing
+    [[nodiscard]] static QUrl printingsUrl(const EndpointSettings &endpoints, qint64 displayId);
+    // {adminBase}/printings/{printingId}/print.pdf
+    [[nodiscard]] static QUrl ticketUrl(const EndpointSettings &endpoints, qint64 printingId);
+    // The update manifest URL as it is.
+    [[nodiscard]] static QUrl manifestUrl(const EndpointSettings &endpoints);
 
     // POST {apiBase}/users/authenticate with the credentials as a JSON object.
     [[nodiscard]] QCoro::Task<Result<HttpAnswer>> authenticate(const QString &email,
