@@ -34,6 +34,7 @@
 // Run it as
 //   build/bench/bench_display_scale --benchmark_repetitions=3
 //   --benchmark_report_aggregates_only=true
+#include "sized_pdf.h"
 #include "tickets/ticket_pipeline.h"
 #include "net/backend_api.h"
 #include "net/http_client.h"
@@ -129,7 +130,8 @@ QByteArray printingsAnswer(qint64 displayId, int generation, qint64 extraToPrint
     return "{\"total\":" + QByteArray::number(rowsPerDisplay) + ",\"data\":[" + data + "]}";
 }
 
-const QByteArray ticketBody = "%PDF-1.4 ticket\n%%EOF\n";
+// A real ticket: anything else is refused before it reaches the printer.
+const QByteArray ticketBody = SizedPdf::ticket(QStringLiteral("ticket"));
 
 // How the backend answers.
 struct Backend

@@ -1,4 +1,5 @@
 #include "root_view.h"
+#include "sized_pdf.h"
 #include "state/app_root.h"
 #include "state/display_health_state.h"
 #include "state/display_page_state.h"
@@ -464,7 +465,7 @@ private Q_SLOTS:
         QVERIFY(home);
         m_program->server->setRoute(
             BackendPaths::ticket(1001),
-            ScriptedResponse::withBody("%PDF-1.4\n%%EOF\n", "application/pdf"));
+            ScriptedResponse::withBody(SizedPdf::ticket(u"T"_s), "application/pdf"));
         m_program->server->setRoute(BackendPaths::ticket(1002), ScriptedResponse::json("{}", 404));
         PrintingRow printed;
         printed.id = 1001;

@@ -342,8 +342,9 @@ private Q_SLOTS:
                                                    "text/html; charset=utf-8"));
         startProgram();
         openPage(CupsTestQueues::a4);
+        // Downloaded again at the next poll, and refused again.
         QTRY_VERIFY_WITH_TIMEOUT(downloads() >= 2, 30000);
-        QVERIFY(reached(PrintRecord::State::DownloadFailed));
+        QTRY_VERIFY_WITH_TIMEOUT(reached(PrintRecord::State::DownloadFailed), 30000);
         const QStringList errors = fixture().logged(LogLevel::Error, u"is not a PDF"_s);
         QVERIFY(!errors.isEmpty());
         QVERIFY2(errors.constFirst().contains(u"text/html; charset=utf-8"_s) &&

@@ -58,6 +58,11 @@ QString run(const QString &program, const QStringList &arguments)
 
 } // namespace
 
+QByteArray ticket(const QString &word)
+{
+    return make(QSizeF(80 * pointsPerMillimetre, 100 * pointsPerMillimetre), word);
+}
+
 QList<QSizeF> pageSizesOf(const QString &pdfPath)
 {
     // pdfinfo tells each page's size when asked for a range of pages.

@@ -19,6 +19,9 @@ constexpr double pointsPerMillimetre = 72.0 / 25.4;
 // each with word in 10-point Helvetica 10 points from the left edge and 30 from the top.
 QByteArray make(QSizeF pageSize, const QString &word, int pageCount = 1, int rotation = 0);
 
+// A ticket as the admin site sends one: a page of 80 x 100 mm with word on it.
+QByteArray ticket(const QString &word);
+
 // The size of each page of a PDF file (pdfinfo) and the box of each time word is drawn
 // (pdftotext -bbox), in points.
 QList<QSizeF> pageSizesOf(const QString &pdfPath);

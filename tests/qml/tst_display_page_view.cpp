@@ -1,4 +1,5 @@
 #include "backend_endpoints.h"
+#include "sized_pdf.h"
 #include "program_fixture.h"
 #include "services/poller_service.h"
 #include "state/display_page_state.h"
@@ -160,11 +161,11 @@ private Q_SLOTS:
         QCOMPARE(QAccessible::queryAccessibleInterface(second)->text(QAccessible::Name),
                  u"Imprimir #2"_s);
         m_fixture->server->setRoute(BackendPaths::ticket(2),
-                                    ScriptedResponse::withBody("%PDF-1.4 dos", "application/pdf"));
+                                    ScriptedResponse::withBody(SizedPdf::ticket(u"dos"_s), "application/pdf"));
         m_harness.click(second);
         QTRY_COMPARE_WITH_TIMEOUT(m_fixture->printing.receivedJobs().size(), 1, 20000);
         QCOMPARE(m_fixture->printing.receivedJobs().first().documents.first(),
-                 QByteArray("%PDF-1.4 dos"));
+                 SizedPdf::ticket(u"dos"_s));
         QVERIFY(m_state->requestedIds().isEmpty());
     }
 

@@ -1,4 +1,5 @@
 #include "backend_endpoints.h"
+#include "sized_pdf.h"
 #include "drawn_texts.h"
 #include "tickets/ticket_pipeline.h"
 #include "journal/print_journal.h"
@@ -26,7 +27,7 @@ Q_IMPORT_QML_PLUGIN(QuelmoraPlugin)
 
 namespace {
 
-const QByteArray ticketPdf = "%PDF-1.4 history view\n%%EOF\n";
+const QByteArray ticketPdf = SizedPdf::ticket(QStringLiteral("history view"));
 
 QCoro::Task<QString> fixedVersion()
 {

@@ -1,4 +1,5 @@
 #include "backend_endpoints.h"
+#include "sized_pdf.h"
 #include "tickets/ticket_pipeline.h"
 #include "printings_answer.h"
 #include "program_fixture.h"
@@ -282,7 +283,7 @@ private Q_SLOTS:
         startPipeline(timings);
         fixture().printing.setOutcome(PrintFailure(u"The printer is not responding"_s));
         fixture().server->setRoute(
-            ticketPath, ScriptedResponse::withBody("%PDF-1.4 t\n%%EOF\n", "application/pdf"));
+            ticketPath, ScriptedResponse::withBody(SizedPdf::ticket(u"t"_s), "application/pdf"));
         serve(ScriptedResponse::json(printingsAnswer(printingId, u"to_print"_s)));
         openPage();
         QSignalSpy problems(&health(), &DisplayHealthState::problemStarted);
@@ -320,7 +321,7 @@ private Q_SLOTS:
         fixture().printing.setPrintsHeld(true);
         fixture().server->setRoute(
             BackendPaths::ticket(99),
-            ScriptedResponse::withBody("%PDF-1.4 t\n%%EOF\n", "application/pdf"));
+            ScriptedResponse::withBody(SizedPdf::ticket(u"t"_s), "application/pdf"));
         serve(ScriptedResponse::json(printingsAnswer(printingId, u"printed"_s)));
         openPage();
         QSignalSpy records(m_pipeline.get(), &TicketPipeline::recordChanged);

@@ -1,4 +1,5 @@
 #include "backend_endpoints.h"
+#include "sized_pdf.h"
 #include "tickets/ticket_pipeline.h"
 #include "net/http_client.h"
 #include "net/request_queue.h"
@@ -28,7 +29,7 @@ const QByteArray printingsPath = BackendPaths::printings(displayId);
 
 QByteArray ticketPdf(qint64 printingId)
 {
-    return "%PDF-1.4 ticket " + QByteArray::number(printingId) + "\n%%EOF\n";
+    return SizedPdf::ticket(u"ticket "_s + QString::number(printingId));
 }
 
 struct Row

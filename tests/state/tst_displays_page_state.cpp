@@ -1,4 +1,5 @@
 #include "backend_endpoints.h"
+#include "sized_pdf.h"
 #include "printings_answer.h"
 #include "program_fixture.h"
 #include "services/poller_service.h"
@@ -318,7 +319,7 @@ private Q_SLOTS:
                                    ScriptedResponse::json(printingsAnswer(5, u"to_print"_s)));
         fixture().server->setRoute(
             BackendPaths::ticket(5),
-            ScriptedResponse::withBody("%PDF-1.4\n%%EOF\n", "application/pdf"));
+            ScriptedResponse::withBody(SizedPdf::ticket(u"T"_s), "application/pdf"));
         makeLoadedScreen({1, 2}, 40ms);
         QTRY_COMPARE(fixture().printing.receivedJobs().size(), 1);
         const QHash<qint64, TabRecord> old = records();

@@ -1,4 +1,5 @@
 #include "backend_endpoints.h"
+#include "sized_pdf.h"
 #include "tickets/ticket_pipeline.h"
 #include "journal/print_journal.h"
 #include "problem_text.h"
@@ -22,7 +23,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const QByteArray displaysPath = BackendPaths::displays(10);
-const QByteArray ticketPdf = "%PDF-1.4 history ticket\n%%EOF\n";
+const QByteArray ticketPdf = SizedPdf::ticket(QStringLiteral("history ticket"));
 
 PrintRecord record(const QString &order, PrintRecord::State state,
                    PrintRecord::Kind kind = PrintRecord::Kind::Automatic,
@@ -392,7 +393,7 @@ private Q_SLOTS:
     void reprintGoesToTheRowsPrinter()
     {
         QFETCH(bool, kept);
-        const QByteArray downloaded = "%PDF-1.4 downloaded\n%%EOF\n";
+        const QByteArray downloaded = SizedPdf::ticket(u"downloaded"_s);
         fixture().server->setRoute(BackendPaths::ticket(30),
                                    ScriptedResponse::withBody(downloaded, "application/pdf"));
         PrintRecord row =

@@ -140,6 +140,8 @@ private:
     // Waits for the retry policy's pause (cut short when a printer is chosen); false when the
     // ticket was given up instead.
     QCoro::Task<bool> tryAgainLater(std::shared_ptr<Ticket> ticket, QString why);
+    // Waits for duration, or until a printer is chosen on the ticket's display.
+    QCoro::Task<> pause(std::shared_ptr<Ticket> ticket, std::chrono::milliseconds duration);
     // Waits until the order lets the ticket hand over.
     QCoro::Task<> waitForTurn(std::shared_ptr<Ticket> ticket);
     // Moves the record by the table and writes it; false (logged) when the table refuses.

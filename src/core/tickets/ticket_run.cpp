@@ -84,6 +84,17 @@ QCoro::Task<> TicketPipeline::carry(std::shared_ptr<Ticket> ticket, Start start)
     const qint64 recordId = ticket->record.id;
     m_tickets.insert(recordId, ticket);
 
+    // A ticket an earlier run left waiting for its next try waits for the rest of its pause.
+    if (ticket->record.state == PrintRecord::State::Retrying) {
+        const qint64 left = QDateTime::currentDateTimeUtc().msecsTo(ticket->record.nextAttemptAt);
+        if (left > 0) {
+            auto pausing = pause(ticket, std::chrono::milliseconds(left));
+            co_await std::move(pausing);
+            if (!self)
+                co_return;
+        }
+    }
+
     bool followNow = start == Start::FollowSentJob;
     if (start == Start::CheckSending) {
         auto checking = sentBeforeTheStop(ticket);
@@ -205,7 +216,10 @@ QCoro::Task<std::optional<QString>> TicketPipeline::handOver(std::shared_ptr<Tic
     PrintRecord &record = ticket->record;
     const std::optional<QString> printer = printerFor(*ticket);
     if (!printer)
-        co_return u"no printer selected on display %1"_s.arg(record.displayId);
+        co_return (record.attempts == 0 ? u"no printer selected on display %1 when the ticket "
+                                          "arrived"_s
+                                        : u"no printer selected on display %1"_s)
+            .arg(record.displayId);
 
     // Hand over: on the disk before the printing system hears of the job.
     record.printerUrl = *printer;
@@ -376,12 +390,19 @@ QCoro::Task<bool> TicketPipeline::tryAgainLater(std::shared_ptr<Ticket> ticket, 
     co_await std::move(noting);
     if (!self)
         co_return false;
-    // Cut short when a printer is chosen on the display (setDisplayPrinter).
-    QTimer *pause = ticket->pause.get();
-    pause->setSingleShot(true);
-    pause->start(*delay);
-    co_await qCoro(pause, &QTimer::timeout);
+    auto pausing = pause(ticket, *delay);
+    co_await std::move(pausing);
     co_return bool(self);
+}
+
+QCoro::Task<> TicketPipeline::pause(std::shared_ptr<Ticket> ticket,
+                                    std::chrono::milliseconds duration)
+{
+    // Cut short when a printer is chosen on the display (setDisplayPrinter).
+    QTimer *timer = ticket->pause.get();
+    timer->setSingleShot(true);
+    timer->start(std::min<std::chrono::milliseconds>(duration, std::chrono::hours(24 * 24)));
+    co_await qCoro(timer, &QTimer::timeout);
 }
 
 QCoro::Task<bool> TicketPipeline::record(std::shared_ptr<Ticket> ticket, RecordEvent event,
