@@ -1,5 +1,4 @@
 #include "cups_test_queues.h"
-#include "tickets/ticket_pipeline.h"
 #include "printing/cups_printing_service.h"
 #include "printings_answer.h"
 #include "screen_fixture.h"
@@ -9,11 +8,13 @@
 #include "state/history_page_state.h"
 #include "stores/remembered_keys.h"
 #include "task_wait.h"
+#include "tickets/ticket_pipeline.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +35,8 @@ const QByteArray ticketPath = "/admin/printings/4242/print.pdf";
 // A queue added by the test whose backend fails while its output folder is missing, and whose
 // scheduler then aborts the job.
 const QString abortingQueue = u"QuelmoraTestAborting"_s;
+// A queue of tools/with-cups whose filter fails the next job once its flag file is made.
+const QString flakyQueue = u"QuelmoraTestFlaky"_s;
 
 } // namespace
 
@@ -336,10 +339,10 @@ private Q_SLOTS:
     // stays enabled, and the ticket prints once when a later answer is its PDF.
     void anHtmlAnswerIsNeverPrinted()
     {
-        fixture().server->setRoute(
-            ticketPath, ScriptedResponse::withBody("<!DOCTYPE html><html><body>Iniciar "
-                                                   "sesi\xc3\xb3n</body></html>",
-                                                   "text/html; charset=utf-8"));
+        fixture().server->setRoute(ticketPath,
+                                   ScriptedResponse::withBody("<!DOCTYPE html><html><body>Iniciar "
+                                                              "sesi\xc3\xb3n</body></html>",
+                                                              "text/html; charset=utf-8"));
         startProgram();
         openPage(CupsTestQueues::a4);
         // Downloaded again at the next poll, and refused again.
@@ -385,8 +388,7 @@ private Q_SLOTS:
                 CupsTestQueues::makePdf(1, u"Pedido %1"_s.arg(id)), "application/pdf");
             // The earliest tickets take longest to download.
             ticket.delay = std::chrono::milliseconds((1020 - id) * 15);
-            fixture().server->setRoute("/admin/printings/" + QByteArray::number(id) +
-                                           "/print.pdf",
+            fixture().server->setRoute("/admin/printings/" + QByteArray::number(id) + "/print.pdf",
                                        ticket);
         }
         fixture().server->setRoute(printingsPath, ScriptedResponse::json(printingsAnswer(rows)));
@@ -409,6 +411,45 @@ private Q_SLOTS:
         for (const auto &[jobId, id] : printed)
             order.append(id);
         QCOMPARE(order, ids);
+    }
+
+    // A job that CUPS stopped because of its own errors (its filter failed) is a failed print:
+    // it is cancelled, logged with its id and CUPS's reasons, and the ticket goes again from
+    // its kept bytes.
+    void aJobStoppedWithErrorsIsCancelledAndTriedAgain()
+    {
+        QFile failNext(
+            QDir(qEnvironmentVariable("QUELMORA_CUPS_OUTPUT")).filePath(u"../flaky/fail-next"_s));
+        QVERIFY(failNext.open(QIODevice::WriteOnly));
+        failNext.close();
+        startProgram();
+        openPage(flakyQueue);
+        QTRY_VERIFY_WITH_TIMEOUT(reached(PrintRecord::State::Printed), 60000);
+
+        const QStringList errors = fixture().logged(LogLevel::Error, u"with errors"_s);
+        QCOMPARE(errors.size(), 1);
+        const QRegularExpressionMatch stopped =
+            QRegularExpression(u"job (\\d+) was stopped by printer QuelmoraTestFlaky with errors "
+                               "\\(job-completed-with-errors\\) and cancelled; ticket 4242"_s)
+                .match(errors.constFirst());
+        QVERIFY2(stopped.hasMatch(), qPrintable(errors.constFirst()));
+        const auto firstJob =
+            TestSupport::waitForTask(m_cups->jobStatus(stopped.captured(1).toInt()));
+        QVERIFY(firstJob.isOk());
+        QCOMPARE(firstJob.value().state, PrintJobState::Cancelled);
+        QCOMPARE(automaticRecord()->attempts, 2);
+        QVERIFY(automaticRecord()->jobId != stopped.captured(1).toInt());
+
+        // Once on paper, from the bytes downloaded once (the failed job left an empty file).
+        QStringList printed;
+        for (const QString &file : CupsTestQueues::printedFiles(flakyQueue)) {
+            if (QFileInfo(file).size() > 0)
+                printed.append(file);
+        }
+        QCOMPARE(printed.size(), 1);
+        QVERIFY(CupsTestQueues::textOf(printed.constFirst()).contains(u"Pedido 4242 page 1"_s));
+        QCOMPARE(downloads(), 1);
+        QCOMPARE(waitingJobs(flakyQueue), QString());
     }
 
     // A person's decision at the printer stands: the ticket is not sent again.
