@@ -11,7 +11,8 @@
 // a session.
 //
 // The floors, against the same server and queue: bareGet is a bare libcurl GET of the same ticket
-// (a connection of its own, its session resumed through a share handle of its own), barePrint a
+// (a connection of its own, its session resumed through a share handle of its own, the same CAs
+// trusted as the program: the system's and the test CA, in one file), barePrint a
 // bare libcups cupsCreateJob, cupsStartDocument, the write and cupsFinishDocument. At the end the
 // program's path and each of its steps are printed as ratios to their floors, from this run.
 //
@@ -272,8 +273,15 @@ void bareGet(benchmark::State &state)
     AdminSite site(sessionsOf(state));
     if (!isReady(state, site))
         return;
-    BareFloors::Get get(site.ticketUrl(), TestCertificates::instance().caFile(),
-                        CurlTransfer::keyExchangeGroups);
+    // The CAs the program trusts here: the system's and the test CA.
+    QTemporaryFile trusted;
+    if (!trusted.open() ||
+        !BareFloors::writeTrustBundle(TestCertificates::instance().caFile(), trusted) ||
+        !trusted.flush()) {
+        state.SkipWithError("no bundle of the trusted CAs");
+        return;
+    }
+    BareFloors::Get get(site.ticketUrl(), trusted.fileName(), CurlTransfer::keyExchangeGroups);
     const QElapsedTimer loop = RunFigures::started();
     for (auto _ : state) {
         if (const auto failure = get.run()) {

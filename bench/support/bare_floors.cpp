@@ -53,6 +53,20 @@ std::optional<QString> Get::run()
     return std::nullopt;
 }
 
+bool writeTrustBundle(const QString &extraCaFile, QIODevice &bundle)
+{
+    CURL *probe = curl_easy_init();
+    const char *systemBundle = nullptr;
+    curl_easy_getinfo(probe, CURLINFO_CAINFO, &systemBundle);
+    QFile system(QFile::decodeName(systemBundle ? systemBundle : ""));
+    curl_easy_cleanup(probe);
+    QFile extra(extraCaFile);
+    if (!system.open(QIODevice::ReadOnly) || !extra.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = system.readAll() + '\n' + extra.readAll();
+    return bundle.write(bytes) == bytes.size();
+}
+
 Printed print(const QString &queue, const QByteArray &pdf)
 {
     const QByteArray name = queue.toUtf8();

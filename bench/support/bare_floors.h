@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <curl/curl.h>
@@ -36,6 +37,11 @@ private:
     CURLSH *m_share;
     QByteArray m_body;
 };
+
+// The system's CA bundle (libcurl's own default) followed by the CAs of extraCaFile, written to
+// file: the CAs the program trusts when extraCaFile is its extra CA file. False when either file
+// cannot be read or the bundle cannot be written.
+[[nodiscard]] bool writeTrustBundle(const QString &extraCaFile, QIODevice &bundle);
 
 // A bare libcups print of the PDF on the queue: cupsCreateJob, cupsStartDocument, the bytes
 // written, cupsFinishDocument, on the calling thread. The job's id, or the failure's description.
