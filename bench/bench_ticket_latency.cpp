@@ -3,9 +3,18 @@
 // display page does them, side by side with curl downloading the same ticket and lp submitting
 // it. Run it beside a scheduler with test queues:
 //   tools/with-cups build/bench/bench_ticket_latency
-// The admin site is the test HTTPS server on 127.0.0.1, answering from a thread of its own. Both
-// sides print on a paused queue, so the jobs are accepted and kept without being filtered; the
-// queue is emptied afterwards. The counters split each side's time into download and print.
+// The admin site is an HTTPS server on 127.0.0.1 that resumes the TLS sessions its clients offer,
+// as a production server does, answering from a thread of its own (with resumed:0 it gives every
+// connection a full handshake). Both sides print on a paused queue, so the jobs are accepted and
+// kept without being filtered; the queue is emptied afterwards. The counters split each side's
+// time into download and print; "resumed" is the share of the server's connections that resumed
+// a session.
+//
+// The floors, against the same server and queue: bareGet is a bare libcurl GET of the same ticket
+// (a connection of its own, its session resumed through a share handle of its own, the same CAs
+// trusted as the program: the system's and the test CA, in one file), barePrint a
+// bare libcups cupsCreateJob, cupsStartDocument, the write and cupsFinishDocument. At the end the
+// program's path and each of its steps are printed as ratios to their floors, from this run.
 //
 // ticketThroughJournal is the whole automatic path as the program runs it: the ticket pipeline
 // with its journal on a real file, from the hand-over of the row to the job journaled as queued.
@@ -18,12 +27,12 @@
 #include "logging/logger.h"
 #include "logging/memory_log_output.h"
 #include "net/backend_api.h"
+#include "net/curl_transfer.h"
 #include "net/http_client.h"
 #include "printing/cups_client.h"
 #include "printing/cups_printing_service.h"
 
 #include "test_certificates.h"
-#include "threaded_https_server.h"
 
 #include <QCoro/QCoroProcess>
 #include <QCoro/QCoroSignal>
@@ -34,7 +43,10 @@
 #include <QTemporaryFile>
 #include <benchmark/benchmark.h>
 
+#include "bare_floors.h"
 #include "paused_queue.h"
+#include "resuming_https_server.h"
+#include "run_figures.h"
 
 #include <memory>
 #include <optional>
@@ -49,27 +61,61 @@ const QString &queue = PausedQueue::name;
 constexpr qint64 printingId = 100234;
 const QByteArray ticketPath = "/admin/printings/100234/print.pdf";
 
-// The admin site serving the ticket, and the program's connection to it.
+// The mean of each benchmark of this run, for the ratios printed at the end.
+RunFigures figures;
+
+ResumingHttpsServer::Sessions sessionsOf(const benchmark::State &state)
+{
+    return state.range(0) != 0 ? ResumingHttpsServer::Sessions::Resumable
+                               : ResumingHttpsServer::Sessions::None;
+}
+
+// The name a figure of this benchmark is put down under: resumed or full handshakes.
+std::string figureName(const benchmark::State &state, const std::string &name)
+{
+    return name + (state.range(0) != 0 ? "" : "/full");
+}
+
+void reportResumed(benchmark::State &state, const ResumingHttpsServer &server)
+{
+    state.counters["resumed"] =
+        server.answered() > 0 ? double(server.resumed()) / server.answered() : 0.0;
+}
+
+// The admin site serving the ticket, and the program's connection to it. The site makes its TLS
+// as a production server does (one context for all connections, so that it resumes the sessions
+// its clients offer), or, with Sessions::None, gives every connection a full handshake.
 struct AdminSite
 {
-    // The ticket is drawn here, on the GUI thread, and only served from the server's thread.
-    AdminSite()
-        : server(TestCertificates::instance().trustedServer(),
-                 [pdf = PausedQueue::ticket()](TestHttpsServer &site) {
-                     site.setRoute(ticketPath, ScriptedResponse::withBody(pdf, "application/pdf"));
-                 })
+    explicit AdminSite(
+        ResumingHttpsServer::Sessions sessions = ResumingHttpsServer::Sessions::Resumable)
+        : server(TestCertificates::instance().trustedServer(), ticketPath, PausedQueue::ticket(),
+                 "application/pdf", sessions)
+        , endpoints(endpointsAt(server))
     {
-        client.setExtraCaCertificates(server.endpoints().extraCaCertificates);
+        client.setExtraCaCertificates(endpoints.extraCaCertificates);
+    }
+
+    // The program's endpoints aimed at the server, its CA trusted.
+    static EndpointSettings endpointsAt(const ResumingHttpsServer &server)
+    {
+        EndpointSettings settings;
+        settings.apiBase = server.origin() + u"/api/v1"_s;
+        settings.adminBase = server.origin() + u"/admin"_s;
+        settings.updateManifestUrl = server.origin() + u"/assets/apps/latest.json"_s;
+        settings.extraCaCertificates = {TestCertificates::instance().ca()};
+        return settings;
     }
 
     [[nodiscard]] QString ticketUrl() const
     {
-        return server.endpoints().adminBase + u"/printings/%1/print.pdf"_s.arg(printingId);
+        return endpoints.adminBase + u"/printings/%1/print.pdf"_s.arg(printingId);
     }
 
-    ThreadedHttpsServer server;
+    ResumingHttpsServer server;
+    EndpointSettings endpoints;
     HttpClient client;
-    BackendApi backend{client, server.endpoints()};
+    BackendApi backend{client, endpoints};
 };
 
 // Where one side spent its time, in milliseconds.
@@ -164,7 +210,8 @@ bool isReady(benchmark::State &state, const AdminSite &site)
         return false;
     }
     if (!site.server.isListening()) {
-        state.SkipWithError("the admin site does not listen");
+        state.SkipWithError(
+            qPrintable(u"the admin site does not listen: "_s + site.server.error()));
         return false;
     }
     return true;
@@ -172,13 +219,14 @@ bool isReady(benchmark::State &state, const AdminSite &site)
 
 void ticketThroughProduct(benchmark::State &state)
 {
-    AdminSite site;
+    AdminSite site(sessionsOf(state));
     if (!isReady(state, site))
         return;
     CupsPrintingService printing;
     // Watch limit 0: the print ends once the document is handed over, which is what is measured.
     printing.setJobWatchLimit(0ms);
     Split split;
+    const QElapsedTimer loop = RunFigures::started();
     for (auto _ : state) {
         if (const auto failure =
                 QCoro::waitFor(printThroughProduct(site.backend, printing, split))) {
@@ -186,7 +234,11 @@ void ticketThroughProduct(benchmark::State &state)
             break;
         }
     }
+    figures.putMean(figureName(state, "product"), loop, state);
+    figures.putTotal(figureName(state, "product.download"), split.downloadMs, state);
+    figures.putTotal(figureName(state, "product.print"), split.printMs, state);
     reportSplit(state, split);
+    reportResumed(state, site.server);
     PausedQueue::cancelQueuedJobs();
 }
 
@@ -202,6 +254,7 @@ void ticketWithCurlAndLp(benchmark::State &state)
     }
     const QString file = folder.filePath(u"ticket.pdf"_s);
     Split split;
+    const QElapsedTimer loop = RunFigures::started();
     for (auto _ : state) {
         if (const auto failure =
                 QCoro::waitFor(printWithCurlAndLp(site.ticketUrl(), file, split))) {
@@ -209,7 +262,52 @@ void ticketWithCurlAndLp(benchmark::State &state)
             break;
         }
     }
+    figures.putMean("curl+lp", loop, state);
     reportSplit(state, split);
+    PausedQueue::cancelQueuedJobs();
+}
+
+// The download's floor: the same ticket from the same server with libcurl alone.
+void bareGet(benchmark::State &state)
+{
+    AdminSite site(sessionsOf(state));
+    if (!isReady(state, site))
+        return;
+    // The CAs the program trusts here: the system's and the test CA.
+    QTemporaryFile trusted;
+    if (!trusted.open() ||
+        !BareFloors::writeTrustBundle(TestCertificates::instance().caFile(), trusted) ||
+        !trusted.flush()) {
+        state.SkipWithError("no bundle of the trusted CAs");
+        return;
+    }
+    BareFloors::Get get(site.ticketUrl(), trusted.fileName(), CurlTransfer::keyExchangeGroups);
+    const QElapsedTimer loop = RunFigures::started();
+    for (auto _ : state) {
+        if (const auto failure = get.run()) {
+            state.SkipWithError(qPrintable(*failure));
+            break;
+        }
+    }
+    figures.putMean(figureName(state, "bareGet"), loop, state);
+    if (get.bodySize() != PausedQueue::ticket().size())
+        state.SkipWithError("the bare GET did not get the whole ticket");
+    reportResumed(state, site.server);
+}
+
+// The print's floor: the same ticket on the same queue with libcups alone.
+void barePrint(benchmark::State &state)
+{
+    const QByteArray ticket = PausedQueue::ticket();
+    const QElapsedTimer loop = RunFigures::started();
+    for (auto _ : state) {
+        const BareFloors::Printed printed = BareFloors::print(queue, ticket);
+        if (!printed.failure.isEmpty()) {
+            state.SkipWithError(qPrintable(printed.failure));
+            break;
+        }
+    }
+    figures.putMean("barePrint", loop, state);
     PausedQueue::cancelQueuedJobs();
 }
 
@@ -259,12 +357,15 @@ void ticketThroughJournal(benchmark::State &state)
     TicketPipeline pipeline(site.backend, printing);
     pipeline.open(folder.filePath(u"print_journal.sqlite"_s));
     qint64 displayId = 0;
+    const QElapsedTimer loop = RunFigures::started();
     for (auto _ : state) {
         if (const auto failure = QCoro::waitFor(printThroughJournal(pipeline, ++displayId))) {
             state.SkipWithError(qPrintable(*failure));
             break;
         }
     }
+    figures.putMean("journal", loop, state);
+    reportResumed(state, site.server);
     PausedQueue::cancelQueuedJobs();
 }
 
@@ -342,13 +443,50 @@ void journalCrashWindow(benchmark::State &state)
 
 } // namespace
 
+// Each floor runs right beside the program's step it is the floor of.
 BENCHMARK(ticketThroughJournal)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(journalWritesOfATicket)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(journalCrashWindow)->Unit(benchmark::kMillisecond)->Iterations(100);
-BENCHMARK(ticketThroughProduct)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(ticketThroughProduct)
+    ->ArgName("resumed")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200);
+BENCHMARK(bareGet)
+    ->ArgName("resumed")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200);
+BENCHMARK(barePrint)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(ticketWithCurlAndLp)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+namespace {
+
+void printRatios()
+{
+    const auto get = figures.ms("bareGet");
+    const auto print = figures.ms("barePrint");
+    if (get && print)
+        figures.put("floors", *get + *print);
+    std::printf("\nRatios of this run (mean wall time per ticket):\n");
+    figures.printRatio(u"download (ticketThroughProduct) / bare GET"_s, "product.download",
+                       "bareGet");
+    figures.printRatio(u"print (ticketThroughProduct) / bare print"_s, "product.print",
+                       "barePrint");
+    figures.printRatio(u"ticketThroughProduct / bare GET + bare print"_s, "product", "floors");
+    figures.printRatio(u"ticketThroughJournal / bare GET + bare print"_s, "journal", "floors");
+    figures.printRatio(u"ticketThroughJournal / curl + lp"_s, "journal", "curl+lp");
+    figures.printRatio(u"full handshakes: download / bare GET"_s, "product.download/full",
+                       "bareGet/full");
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    return PausedQueue::runBenchmarks(argc, argv);
+    const int status = PausedQueue::runBenchmarks(argc, argv);
+    printRatios();
+    return status;
 }

@@ -92,6 +92,10 @@ void CurlTransfer::configure()
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The key exchange in the TLS library's own order of preference, as browsers have it, so
+    // that a handshake costs the same on every counter: a machine-wide setting that puts P-384
+    // first makes each handshake about 3 ms slower on both ends, for no gain the counter needs.
+    curl_easy_setopt(easy, CURLOPT_SSL_EC_CURVES, keyExchangeGroups);
     m_request.trust->apply(easy);
     // What the network stack sent, so that peers see what they saw before. libcurl decodes
     // the codings it asks for, before the body callback counts the bytes.

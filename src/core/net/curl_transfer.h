@@ -18,6 +18,8 @@ class CurlTransfer
 {
 public:
     static constexpr long maximumRedirects = 5;
+    // The groups a TLS key exchange may use, the first preferred.
+    static constexpr const char *keyExchangeGroups = "X25519:P-256:X448:P-521:P-384";
 
     explicit CurlTransfer(TransferRequest request);
     ~CurlTransfer();

@@ -4,7 +4,18 @@
 
 namespace quelmora {
 
-std::optional<ProxyChoice> desktopProxyFor(const QUrl &url)
+std::optional<ProxyChoice> DesktopProxy::choiceFor(const QUrl &url)
+{
+    const QString key = url.scheme() + u':' + url.host() + u':' + QString::number(url.port());
+    const auto found = m_kept.constFind(key);
+    if (found != m_kept.cend() && !found->age.hasExpired(keptFor.count()))
+        return found->choice;
+    Kept kept{askFor(url), {}};
+    kept.age.start();
+    return m_kept.insert(key, std::move(kept))->choice;
+}
+
+std::optional<ProxyChoice> DesktopProxy::askFor(const QUrl &url)
 {
     const QList<QNetworkProxy> proxies =
         QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));

@@ -38,6 +38,7 @@ HttpClient::HttpClient(QObject *parent)
     , m_transfers(new TransferThread(this))
     , m_queue(std::make_unique<RequestQueue>())
     , m_trust(std::make_shared<const TlsTrust>())
+    , m_proxy(std::make_unique<DesktopProxy>())
 {}
 
 HttpClient::~HttpClient()
@@ -102,7 +103,7 @@ QCoro::Task<Result<HttpAnswer>> HttpClient::enqueue(const QUrl &url, RequestPrio
     auto start = [this, request = std::move(request),
                   timeLimit = m_timeLimit]() mutable -> NetworkExchange * {
         request.trust = m_trust;
-        request.proxy = desktopProxyFor(request.url);
+        request.proxy = m_proxy->choiceFor(request.url);
         return new TransferExchange(*m_transfers, std::move(request), timeLimit);
     };
     // Not owned by the client: the request must outlive it when the client goes first, so

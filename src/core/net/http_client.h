@@ -17,6 +17,7 @@
 
 namespace quelmora {
 
+class DesktopProxy;
 class QueuedRequest;
 class RequestQueue;
 class TlsTrust;
@@ -32,7 +33,8 @@ struct TransferRequest;
 //
 // Requests run on libcurl, on a thread of the client's own: each host's TLS session is kept and
 // offered again, so that the server may skip the full handshake; the addresses of a name are
-// raced (IPv6 and IPv4); the desktop's proxy, or else the environment's, is used.
+// raced (IPv6 and IPv4); the desktop's proxy, or else the environment's, is used (the desktop's
+// answer for a host is kept for a few seconds).
 class HttpClient : public QObject
 {
     Q_OBJECT
@@ -87,6 +89,8 @@ private:
     std::unique_ptr<RequestQueue> m_queue;
     // The trusted CAs and the TLS sessions proven under them.
     std::shared_ptr<const TlsTrust> m_trust;
+    // The desktop's proxy for each host, asked again every few seconds.
+    std::unique_ptr<DesktopProxy> m_proxy;
     std::chrono::milliseconds m_timeLimit = defaultTimeLimit;
 };
 

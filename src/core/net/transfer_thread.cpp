@@ -146,9 +146,10 @@ void TransferThread::readFinished()
             if (running.get() != transfer)
                 continue;
             const quint64 done = id;
-            Result<HttpAnswer> outcome = running->outcome(code);
+            // The outcome goes first: closing the connection and freeing the handle are
+            // nobody's wait.
+            report(done, running->outcome(code));
             endTransfer(done);
-            report(done, std::move(outcome));
             break;
         }
     }

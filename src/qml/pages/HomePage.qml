@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Quelmora
 import Quelmora.Core
@@ -157,11 +156,7 @@ Item {
                             text: "Exportar diagnóstico"
                             enabled: !home.pageState.exportingDiagnostics
                             onTriggered: {
-                                diagnosticsDialog.currentFolder =
-                                        home.pageState.suggestedDiagnosticsFolder()
-                                diagnosticsDialog.selectedFile =
-                                        home.pageState.suggestedDiagnosticsFile()
-                                diagnosticsDialog.open()
+                                diagnosticsDialog.openFor(home.pageState)
                             }
                         }
 
@@ -258,16 +253,29 @@ Item {
         }
     }
 
-    // Asks where the diagnostics bundle goes; the window keeps working meanwhile.
-    FileDialog {
+    // Asks where the diagnostics bundle goes; the window keeps working meanwhile. Made the first
+    // time it is asked for: the dialogs' module and its own views are loaded only then.
+    Loader {
         id: diagnosticsDialog
 
-        objectName: "diagnosticsDialog"
-        title: "Exportar diagnóstico"
-        fileMode: FileDialog.SaveFile
-        nameFilters: ["Archivos ZIP (*.zip)"]
-        defaultSuffix: "zip"
-        onAccepted: home.pageState.exportDiagnostics(selectedFile)
+        active: false
+        source: "DiagnosticsDialog.qml"
+
+        function openFor(pageState) {
+            diagnosticsDialog.active = true
+            const dialog = diagnosticsDialog.item
+            dialog.currentFolder = pageState.suggestedDiagnosticsFolder()
+            dialog.selectedFile = pageState.suggestedDiagnosticsFile()
+            dialog.open()
+        }
+
+        Connections {
+            target: diagnosticsDialog.item
+
+            function onAccepted() {
+                home.pageState.exportDiagnostics(diagnosticsDialog.item.selectedFile)
+            }
+        }
     }
 
     Connections {
