@@ -35,8 +35,7 @@ const QByteArray ticketPath = "/admin/printings/4242/print.pdf";
 // A queue added by the test whose backend fails while its output folder is missing, and whose
 // scheduler then aborts the job.
 const QString abortingQueue = u"QuelmoraTestAborting"_s;
-// A queue of tools/with-cups whose filter fails the next job once its flag file is made.
-const QString flakyQueue = u"QuelmoraTestFlaky"_s;
+const QString flakyQueue = CupsTestQueues::flaky;
 
 } // namespace
 
@@ -343,6 +342,8 @@ private Q_SLOTS:
                                    ScriptedResponse::withBody("<!DOCTYPE html><html><body>Iniciar "
                                                               "sesi\xc3\xb3n</body></html>",
                                                               "text/html; charset=utf-8"));
+        // The queue's history of earlier tests' jobs, which no job of this test may join.
+        const QString completedBefore = completedJobs(CupsTestQueues::a4);
         startProgram();
         openPage(CupsTestQueues::a4);
         // Downloaded again at the next poll, and refused again.
@@ -355,7 +356,7 @@ private Q_SLOTS:
                  qPrintable(errors.constFirst()));
         QCOMPARE(printedOn(CupsTestQueues::a4), 0);
         QCOMPARE(waitingJobs(CupsTestQueues::a4), QString());
-        QCOMPARE(completedJobs(CupsTestQueues::a4), QString());
+        QCOMPARE(completedJobs(CupsTestQueues::a4), completedBefore);
         const auto status = TestSupport::waitForTask(m_cups->printerStatus(CupsTestQueues::a4));
         QVERIFY(status.isOk());
         QCOMPARE(status.value().state, PrinterStatus::State::Idle);

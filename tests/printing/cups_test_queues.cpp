@@ -20,6 +20,11 @@ bool available(QString *whyNot)
     return false;
 }
 
+QString flakyFlag()
+{
+    return QDir(qEnvironmentVariable("QUELMORA_CUPS_OUTPUT")).filePath(u"../flaky/fail-next"_s);
+}
+
 QDir outputOf(const QString &queue)
 {
     return QDir(qEnvironmentVariable("QUELMORA_CUPS_OUTPUT") + u'/' + queue);

@@ -12,11 +12,16 @@ inline const QString a4 = QStringLiteral("QuelmoraTestA4");
 inline const QString letter = QStringLiteral("QuelmoraTestLetter");
 inline const QString paused = QStringLiteral("QuelmoraTestPaused");
 inline const QString rejecting = QStringLiteral("QuelmoraTestRejecting");
+// Its filter fails the next job once the file flakyFlag() names is made.
+inline const QString flaky = QStringLiteral("QuelmoraTestFlaky");
 // 80 mm roll paper: 80 x 297 mm by default, any length as a custom size.
 inline const QString ticket80 = QStringLiteral("QuelmoraTestTicket80");
 
 // Whether the test runs beside that scheduler; a message saying how to run it otherwise.
 bool available(QString *whyNot);
+
+// The file that makes the flaky queue's filter fail the next job (and is removed by it).
+QString flakyFlag();
 
 // The folder where a queue's jobs land, one job-<id>.pdf each.
 QDir outputOf(const QString &queue);

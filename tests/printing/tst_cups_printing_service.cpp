@@ -91,6 +91,7 @@ private Q_SLOTS:
         QVERIFY(printers.isOk());
         const QList<PrinterEntry> expected{
             {CupsTestQueues::a4, u"Impresora de prueba A4"_s},
+            {CupsTestQueues::flaky, u"Impresora de prueba que falla una vez"_s},
             {CupsTestQueues::letter, u"Impresora de prueba Carta"_s},
             {CupsTestQueues::paused, u"Impresora de prueba en pausa"_s},
             {CupsTestQueues::rejecting, u"Impresora de prueba que rechaza"_s},

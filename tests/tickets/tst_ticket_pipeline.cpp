@@ -1,11 +1,9 @@
 #include "tickets/ticket_pipeline.h"
 
 #include "journal/print_journal.h"
-#include "logging/log_level.h"
-#include "logging/logger.h"
-#include "logging/memory_log_output.h"
 #include "printing/memory_printing_service.h"
 
+#include "log_capture.h"
 #include "scripted_tickets.h"
 #include "sized_pdf.h"
 #include "task_wait.h"
@@ -59,8 +57,7 @@ class TestTicketPipeline : public QObject
     Q_OBJECT
 
 private:
-    std::shared_ptr<MemoryLogOutput> m_log;
-    std::unique_ptr<Logger> m_logger;
+    std::unique_ptr<LogCapture> m_log;
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<MemoryPrintingService> m_printing;
     std::unique_ptr<ScriptedTickets> m_tickets;
@@ -84,14 +81,7 @@ private:
 
     [[nodiscard]] QStringList logged(LogLevel level, const QString &text) const
     {
-        // A record's message line reads "│ <level symbol> <message>".
-        const QString prefix = u"\u2502 "_s + levelSymbol(level) + u' ';
-        QStringList found;
-        for (const QString &line : m_log->logLines()) {
-            if (line.startsWith(prefix) && line.contains(text))
-                found.append(line.mid(prefix.size()).trimmed());
-        }
-        return found;
+        return m_log->logged(level, text);
     }
 
     // A record left by an earlier run, with its ticket kept, in a state written as text (as a
@@ -157,10 +147,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_log = std::make_shared<MemoryLogOutput>();
-        m_logger = std::make_unique<Logger>(LogRecordFormatter(false),
-                                            std::vector<std::shared_ptr<LogOutput>>{m_log});
-        logger = m_logger.get();
+        m_log = std::make_unique<LogCapture>();
         m_folder = std::make_unique<QTemporaryDir>();
         m_printing = std::make_unique<MemoryPrintingService>();
         m_printing->setPrinters({PrinterEntry{printerA, u"PDF A"_s}});
@@ -173,8 +160,6 @@ private Q_SLOTS:
         m_tickets.reset();
         m_printing.reset();
         m_folder.reset();
-        logger = nullptr;
-        m_logger.reset();
         m_log.reset();
     }
 
