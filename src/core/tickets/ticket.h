@@ -6,6 +6,7 @@
 
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -34,5 +35,11 @@ struct TicketPipeline::Ticket
 
     [[nodiscard]] bool isJournaled() const { return record.id > 0; }
 };
+
+// A duration as the log says it: "10", "0.5" (seconds).
+[[nodiscard]] inline QString secondsText(std::chrono::milliseconds duration)
+{
+    return QString::number(double(duration.count()) / 1000.0);
+}
 
 } // namespace quelmora
