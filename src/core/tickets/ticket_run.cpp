@@ -1,6 +1,7 @@
 #include "tickets/ticket_pipeline.h"
 
 #include "journal/ticket_name.h"
+#include "logging/log_categories.h"
 #include "logging/logger.h"
 #include "printing/printing_service.h"
 #include "tickets/ticket.h"
@@ -265,6 +266,9 @@ QCoro::Task<bool> TicketPipeline::record(std::shared_ptr<Ticket> ticket, RecordE
                       QString::number(int(event)));
         co_return false;
     }
+    qCDebug(lcTickets).noquote() << ticketName(record) << "moves from"
+                                 << PrintRecord::stateName(record.state) << "to"
+                                 << PrintRecord::stateName(*next);
     record.state = *next;
     record.lastError = why;
     if (event != RecordEvent::TryFailed)
