@@ -217,8 +217,9 @@ private Q_SLOTS:
             QCOMPARE(heard, u"the scheduler is busy"_s);
     }
 
-    // A refused cancellation is heard of; the job still ends as failed.
-    void aRefusedCancellationIsHeardOf()
+    // A refused cancellation is heard of, and the job is watched and cancelled again: it ends as
+    // failed only once it can no longer come out.
+    void aRefusedCancellationIsTriedAgain()
     {
         MemoryPrintingService printing;
         const int jobId = handedOver(printing);
@@ -227,9 +228,16 @@ private Q_SLOTS:
         auto pending = std::make_shared<PendingWatch>();
         runWatch(
             printing, jobId, quickPace(), [] { return true; }, pending);
+        QTRY_VERIFY(pending->unanswered.size() >= 2);
+        QVERIFY(!pending->watched.has_value());
+        QVERIFY(printing.cancelledJobs().isEmpty());
+
+        printing.setCancelFailure(std::nullopt);
         QTRY_VERIFY(pending->watched.has_value());
         QCOMPARE(pending->watched->end, WatchedJob::End::Failed);
-        QCOMPARE(pending->unanswered, QStringList{u"not allowed"_s});
+        QCOMPARE(printing.cancelledJobs(), QList<int>{jobId});
+        for (const QString &heard : std::as_const(pending->unanswered))
+            QCOMPARE(heard, u"not allowed"_s);
     }
 
     // Once its owner no longer wants it, the watch ends at its next look without asking.

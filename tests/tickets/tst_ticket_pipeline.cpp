@@ -4,6 +4,7 @@
 #include "printing/memory_printing_service.h"
 
 #include "log_capture.h"
+#include "problem_text.h"
 #include "scripted_tickets.h"
 #include "sized_pdf.h"
 #include "task_wait.h"
@@ -86,7 +87,8 @@ private:
 
     // A record left by an earlier run, with its ticket kept, in a state written as text (as a
     // newer program could have written it).
-    void leaveRecord(const QString &state, const QDateTime &createdAt, int jobId = 0)
+    void leaveRecord(const QString &state, const QDateTime &createdAt, int jobId = 0,
+                     bool withTicket = true, const QDateTime &nextAttemptAt = {})
     {
         auto opened = PrintJournal::open(journalPath());
         PrintRecord record;
@@ -97,8 +99,10 @@ private:
         record.jobId = jobId;
         record.createdAt = createdAt;
         record.updatedAt = createdAt;
+        record.nextAttemptAt = nextAttemptAt;
         QVERIFY(opened.journal->insert(record));
-        QVERIFY(opened.journal->storeTicket(record.id, ticketOf(printingId)));
+        if (withTicket)
+            QVERIFY(opened.journal->storeTicket(record.id, ticketOf(printingId)));
         const QString connection = u"seed"_s;
         {
             QSqlDatabase raw = QSqlDatabase::addDatabase(u"QSQLITE"_s, connection);
@@ -177,6 +181,8 @@ private Q_SLOTS:
             << u"submitting"_s << 0 << u"printed"_s << 1 << u"may print twice"_s;
         QTest::newRow("waiting longer than a day")
             << u"retrying"_s << 25 << u"failed"_s << 0 << u"is given up"_s;
+        QTest::newRow("job sent, then no longer known to the printing system")
+            << u"sending"_s << 0 << u"printed"_s << 0 << u"no longer knows job"_s;
         QTest::newRow("a state of a newer program")
             << u"reprinting_elsewhere"_s << 0 << u"reprinting_elsewhere"_s << 0
             << u"does not know"_s;
@@ -205,6 +211,40 @@ private Q_SLOTS:
         // Whatever happened, the printing is not taken on again when it is listed.
         QVERIFY(!pipeline->requestAutomatic(displayId, toPrint()));
         QCOMPARE(m_tickets->requestCount(printingId), 0);
+    }
+
+    // A job handed over before the stop is followed to its end even when its kept bytes are
+    // gone: they would only be needed to send it again.
+    void aJobSentBeforeTheStopIsFollowedWithoutItsBytes()
+    {
+        leaveRecord(u"queued"_s, QDateTime::currentDateTimeUtc(), 0, false);
+        auto pipeline = startProgram();
+        QTRY_COMPARE(recordOf(*pipeline)->state, PrintRecord::State::Printed);
+        QCOMPARE(jobCount(), 0);
+        QVERIFY(logged(LogLevel::Error, u"is missing"_s).isEmpty());
+        QCOMPARE(logged(LogLevel::Warning, u"its job is followed as it is"_s).size(), 1);
+    }
+
+    // A ticket an earlier run left pausing before its next try holds none of its display's
+    // new tickets back, and goes as soon as a printer is chosen on its display.
+    void aTicketPausingAcrossARestartHoldsNoOneBack()
+    {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        leaveRecord(u"retrying"_s, now, 0, true, now.addSecs(3600));
+        m_tickets->serve(32, ticketOf(32));
+        TicketPipeline pipeline(m_tickets->download(), *m_printing);
+        // The printer the display had already restored when the journal opened.
+        pipeline.setDisplayPrinter(displayId, printerA);
+        VERIFY_OK(pipeline.open(journalPath()));
+
+        QVERIFY(pipeline.requestAutomatic(displayId, toPrint(32)));
+        QTRY_COMPARE(recordOf(pipeline, 32)->state, PrintRecord::State::Printed);
+        QCOMPARE(printedOrder({31, 32}), QList<qint64>{32});
+        QCOMPARE(recordOf(pipeline, 31)->state, PrintRecord::State::Retrying);
+
+        pipeline.setDisplayPrinter(displayId, printerA);
+        QTRY_COMPARE(recordOf(pipeline, 31)->state, PrintRecord::State::Printed);
+        QCOMPARE(printedOrder({31, 32}), QList<qint64>({32, 31}));
     }
 
     // Two runs of the program on one journal file (a second start while one runs): the

@@ -138,8 +138,13 @@ QCoro::Task<WatchedJob> watchJob(PrintingService &printing, int jobId, JobWatchP
             const auto cancelled = co_await std::move(cancelling);
             if (!stillWanted())
                 co_return watched;
-            if (!cancelled.isOk() && onUnanswered)
-                onUnanswered(cancelled.failure());
+            // Not cancelled (the printing system cannot be reached): asked again at the next
+            // look, so that nothing is sent again while the stopped job can still come out.
+            if (!cancelled.isOk()) {
+                if (onUnanswered)
+                    onUnanswered(cancelled.failure());
+                continue;
+            }
         }
         watched.end = WatchedJob::End::Failed;
         co_return watched;

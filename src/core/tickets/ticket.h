@@ -32,6 +32,8 @@ struct TicketPipeline::Ticket
     // Fired when the display's order may have given the ticket its turn.
     std::unique_ptr<QTimer> turn = std::make_unique<QTimer>();
     bool waitsForTurn = false;
+    // The display's count of printer choices when the ticket last looked (see pause()).
+    int printerChoiceSeen = 0;
 
     [[nodiscard]] bool isJournaled() const { return record.id > 0; }
 };

@@ -35,11 +35,15 @@ QCoro::Task<std::optional<QString>> TicketPipeline::follow(std::shared_ptr<Ticke
                       QString::number(jobId) + u" of "_s + name +
                       u" is asked about again every "_s + secondsText(pace.slowInterval) + u" s"_s);
     };
-    auto watch = watchJob(
-        m_printing, jobId, pace, [self] { return !self.isNull(); }, std::move(onUnanswered));
-    const WatchedJob watched = co_await std::move(watch);
-    if (!self)
-        co_return std::nullopt;
+    WatchedJob watched;
+    // A ticket is followed until its job ends, whatever limit the pace names.
+    do {
+        auto watch = watchJob(
+            m_printing, jobId, pace, [self] { return !self.isNull(); }, onUnanswered);
+        watched = co_await std::move(watch);
+        if (!self)
+            co_return std::nullopt;
+    } while (watched.end == WatchedJob::End::StillWaiting);
 
     const QString job = u"Job "_s + QString::number(jobId) + u" of "_s + name;
     switch (watched.end) {
@@ -97,8 +101,9 @@ QCoro::Task<bool> TicketPipeline::sentBeforeTheStop(std::shared_ptr<Ticket> tick
     // The document reached the printing system when the job has started or ended well; a
     // printing system that cannot say is asked again while the job is followed.
     const PrintJobState state = status ? status.value().state : PrintJobState::Processing;
+    // One no longer known has ended: counted as printed, as it is when it is followed.
     if (state == PrintJobState::Processing || state == PrintJobState::Stopped ||
-        state == PrintJobState::Completed) {
+        state == PrintJobState::Completed || state == PrintJobState::Unknown) {
         auto queuing = this->record(ticket, RecordEvent::DocumentSent);
         co_await std::move(queuing);
         co_return bool(self);

@@ -137,6 +137,7 @@ void TicketPipeline::setDisplayPrinter(qint64 displayId, std::optional<QString> 
     m_displayPrinters.insert(displayId, printerUrl);
     if (!printerUrl)
         return;
+    ++m_printerChoices[displayId];
     // Tickets of this display that wait for a try go now.
     for (const std::shared_ptr<Ticket> &ticket : std::as_const(m_tickets)) {
         if (ticket->record.displayId == displayId && !ticket->fixedPrinter &&

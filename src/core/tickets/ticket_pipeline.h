@@ -130,7 +130,7 @@ private:
     // Take on, download, check, keep; false when the ticket goes no further.
     QCoro::Task<bool> takeOn(std::shared_ptr<Ticket> ticket);
     // The bytes an earlier run kept, checked; false (the record settled) when there are none.
-    QCoro::Task<bool> keptTicket(std::shared_ptr<Ticket> ticket);
+    QCoro::Task<bool> keptTicket(std::shared_ptr<Ticket> ticket, Start start);
     // Hand over, job id journaled, document sent; why not, when it failed.
     QCoro::Task<std::optional<QString>> handOver(std::shared_ptr<Ticket> ticket);
     // The job followed to its end; why it is to be tried again, or nothing when it settled.
@@ -176,6 +176,9 @@ private:
     // The tickets on their way, by record id.
     QHash<qint64, std::shared_ptr<Ticket>> m_tickets;
     QHash<qint64, std::optional<QString>> m_displayPrinters;
+    // How many times a printer was chosen on each display: a ticket that notes it before it
+    // writes a failed try does not sleep through a choice made meanwhile.
+    QHash<qint64, int> m_printerChoices;
     QHash<qint64, int> m_displayCopies;
     // Ids of tickets that print without a journal record (it could not be written).
     qint64 m_nextMemoryId = -2;

@@ -44,8 +44,8 @@ void TicketPipeline::resumeRecord(const PrintRecord &record)
     ticket->inOrder = record.kind == PrintRecord::Kind::Automatic;
     // The pauses go on growing from where the last run left them.
     ticket->retries = record.attempts;
-    if (record.kind == PrintRecord::Kind::Manual && !record.printerUrl.isEmpty())
-        ticket->fixedPrinter = record.printerUrl;
+    // Until a printer is chosen on its display, it goes to the printer it was taken on for.
+    ticket->printerChoiceSeen = m_printerChoices.value(record.displayId);
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
     switch (record.state) {
@@ -87,7 +87,7 @@ void TicketPipeline::resumeRecord(const PrintRecord &record)
                     u" is in a state this program does not know; it is left alone"_s);
 }
 
-QCoro::Task<bool> TicketPipeline::keptTicket(std::shared_ptr<Ticket> ticket)
+QCoro::Task<bool> TicketPipeline::keptTicket(std::shared_ptr<Ticket> ticket, Start start)
 {
     QPointer<TicketPipeline> self(this);
     PrintRecord &record = ticket->record;
@@ -121,6 +121,14 @@ QCoro::Task<bool> TicketPipeline::keptTicket(std::shared_ptr<Ticket> ticket)
         co_return false;
     }
 
+    // A job already handed over is followed without them; they are missed only if it has to
+    // be sent again.
+    if (!kept && (start == Start::FollowSentJob || start == Start::CheckSending)) {
+        logger->warning(u"Print journal: the stored ticket of "_s + ticketName(record) +
+                        u" cannot be read ("_s + kept.failure().message() +
+                        u"); its job is followed as it is"_s);
+        co_return true;
+    }
     if (!kept) {
         const QString why = kept.failure().message();
         logger->error(u"Print journal: the stored ticket of "_s + ticketName(record) +

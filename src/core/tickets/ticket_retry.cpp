@@ -27,6 +27,7 @@ QCoro::Task<bool> TicketPipeline::tryAgainLater(std::shared_ptr<Ticket> ticket, 
         co_await std::move(givingUp);
         co_return false;
     }
+    ticket->printerChoiceSeen = m_printerChoices.value(record.displayId);
     ++ticket->retries;
     record.nextAttemptAt = now.addMSecs(delay->count());
     logger->error(u"Connection error: "_s + why + u"; "_s + ticketName(record) +
@@ -46,7 +47,13 @@ QCoro::Task<> TicketPipeline::pause(std::shared_ptr<Ticket> ticket,
     // Cut short when a printer is chosen on the display (setDisplayPrinter).
     QTimer *timer = ticket->pause.get();
     timer->setSingleShot(true);
-    timer->start(std::min<std::chrono::milliseconds>(duration, std::chrono::hours(24 * 24)));
+    // A printer chosen since the ticket last looked: no pause at all.
+    const bool chosenMeanwhile =
+        !ticket->fixedPrinter &&
+        m_printerChoices.value(ticket->record.displayId) != ticket->printerChoiceSeen;
+    timer->start(chosenMeanwhile
+                     ? std::chrono::milliseconds(0)
+                     : std::min<std::chrono::milliseconds>(duration, std::chrono::hours(24 * 24)));
     co_await qCoro(timer, &QTimer::timeout);
 }
 

@@ -70,7 +70,7 @@ QCoro::Task<> TicketPipeline::carry(std::shared_ptr<Ticket> ticket, Start start)
         if (!self || !taken)
             co_return;
     } else {
-        auto reading = keptTicket(ticket);
+        auto reading = keptTicket(ticket, start);
         const bool readable = co_await std::move(reading);
         if (!self || !readable)
             co_return;
@@ -84,6 +84,8 @@ QCoro::Task<> TicketPipeline::carry(std::shared_ptr<Ticket> ticket, Start start)
     if (ticket->record.state == PrintRecord::State::Retrying) {
         const qint64 left = QDateTime::currentDateTimeUtc().msecsTo(ticket->record.nextAttemptAt);
         if (left > 0) {
+            // Paused, it holds none of its display's later tickets back.
+            place.leave();
             auto pausing = pause(ticket, std::chrono::milliseconds(left));
             co_await std::move(pausing);
             if (!self)
@@ -110,6 +112,9 @@ QCoro::Task<> TicketPipeline::carry(std::shared_ptr<Ticket> ticket, Start start)
             place.leave();
             if (!self)
                 co_return;
+            // Given up on the way (nothing left to send).
+            if (isSettled(ticket->record.state))
+                break;
             if (notHanded) {
                 auto pausing = tryAgainLater(ticket, *notHanded);
                 const bool again = co_await std::move(pausing);
@@ -210,6 +215,14 @@ QCoro::Task<std::optional<QString>> TicketPipeline::handOver(std::shared_ptr<Tic
 {
     QPointer<TicketPipeline> self(this);
     PrintRecord &record = ticket->record;
+    // A job followed after a restart whose kept bytes were gone has nothing to send again.
+    if (ticket->ticket.pdf.isEmpty()) {
+        logger->error(u"Print journal: the stored ticket of "_s + ticketName(record) +
+                      u" is missing; it is not printed"_s);
+        auto givingUp = this->record(ticket, RecordEvent::GivenUp, TicketSource::missingTicket);
+        co_await std::move(givingUp);
+        co_return std::nullopt;
+    }
     const std::optional<QString> printer = printerFor(*ticket);
     if (!printer)
         co_return (record.attempts == 0 ? u"no printer selected on display %1 when the ticket "
