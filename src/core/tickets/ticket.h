@@ -12,6 +12,14 @@
 
 namespace quelmora {
 
+// The ticket's timers may be the ones whose timeout resumed its last step: they go once the
+// event loop is back.
+struct DeleteLater
+{
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+using TicketTimer = std::unique_ptr<QTimer, DeleteLater>;
+
 // One ticket on its way through the pipeline: its record as last journaled, its checked bytes
 // once it has them, and what its coroutine needs between steps. Shared by the coroutine and
 // the pipeline's list of tickets on their way; the user-interface thread only.
@@ -28,9 +36,9 @@ struct TicketPipeline::Ticket
     // Automatic tickets take their turn in the display's order.
     bool inOrder = false;
     // The pause before the next try; started anew with no delay to cut it short.
-    std::unique_ptr<QTimer> pause = std::make_unique<QTimer>();
+    TicketTimer pause{new QTimer};
     // Fired when the display's order may have given the ticket its turn.
-    std::unique_ptr<QTimer> turn = std::make_unique<QTimer>();
+    TicketTimer turn{new QTimer};
     bool waitsForTurn = false;
     // The display's count of printer choices when the ticket last looked (see pause()).
     int printerChoiceSeen = 0;

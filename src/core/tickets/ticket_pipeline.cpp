@@ -52,7 +52,17 @@ void TicketPipeline::giveTurns()
     }
 }
 
-TicketPipeline::~TicketPipeline() = default;
+TicketPipeline::~TicketPipeline()
+{
+    // Tickets waiting for a turn or a pause end at once: their coroutines find the pipeline
+    // gone and let go of what they hold.
+    for (const std::shared_ptr<Ticket> &ticket : std::as_const(m_tickets)) {
+        if (ticket->waitsForTurn)
+            ticket->turn->start(0);
+        if (ticket->pause->isActive())
+            ticket->pause->start(0);
+    }
+}
 
 void TicketPipeline::setTimings(Timings timings)
 {
