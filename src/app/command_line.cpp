@@ -14,16 +14,41 @@ void addProgramOptions(QCommandLineParser &parser)
     parser.addHelpOption();
     parser.addVersionOption();
     quelmora::EndpointSettings::addOptions(parser);
+    parser.addOptions({
+        {u"headless"_s,
+         u"Imprime sin ventana ni bandeja, con la cuenta, la tienda y las impresoras recordadas; "
+         "se detiene con SIGTERM o SIGINT."_s},
+        {u"password-file"_s,
+         u"Con --headless: el archivo con la contraseña (solo legible por el usuario). Sin él, "
+         "la credencial \"password\" de systemd ($CREDENTIALS_DIRECTORY)."_s,
+         u"archivo"_s},
+    });
 }
 
-bool asksOnlyForInformation(int argc, char *argv[])
+namespace {
+
+// Parses the arguments into parser as main() will; false when they do not parse.
+bool parses(QCommandLineParser &parser, int argc, char *argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    QCommandLineParser parser;
     addProgramOptions(parser);
-    if (!parser.parse(arguments))
+    return parser.parse(arguments);
+}
+
+} // namespace
+
+bool asksOnlyForInformation(int argc, char *argv[])
+{
+    QCommandLineParser parser;
+    if (!parses(parser, argc, argv))
         return false;
     return parser.isSet(u"help"_s) || parser.isSet(u"help-all"_s) || parser.isSet(u"version"_s);
+}
+
+bool asksForHeadlessRun(int argc, char *argv[])
+{
+    QCommandLineParser parser;
+    return parses(parser, argc, argv) && parser.isSet(u"headless"_s);
 }

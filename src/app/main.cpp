@@ -1,4 +1,5 @@
 #include "command_line.h"
+#include "headless_run.h"
 #include "logging/init_global_logger.h"
 #include "logging/logger.h"
 #include "logging/qt_message_route.h"
@@ -25,10 +26,13 @@ using namespace quelmora;
 
 int main(int argc, char *argv[])
 {
-    // --help and --version need no display, so only a run with a window gets a QApplication.
+    // --help, --version and the run without a window need no display, so only a run with a
+    // window gets a QApplication.
+    const bool headless = asksForHeadlessRun(argc, argv);
     const std::unique_ptr<QCoreApplication> app =
-        asksOnlyForInformation(argc, argv) ? std::make_unique<QCoreApplication>(argc, argv)
-                                           : std::make_unique<QApplication>(argc, argv);
+        headless || asksOnlyForInformation(argc, argv)
+            ? std::make_unique<QCoreApplication>(argc, argv)
+            : std::make_unique<QApplication>(argc, argv);
     Program::configureApplication();
 
     QCommandLineParser parser;
@@ -38,6 +42,8 @@ int main(int argc, char *argv[])
         EndpointSettings::resolve(parser, QProcessEnvironment::systemEnvironment());
     if (!endpoints)
         return reportStartupFailure(u"Configuración no válida: "_s, endpoints.failure());
+    if (headless)
+        return runHeadless(parser, *endpoints);
 
     // A second copy would print every ticket again: it hands over to the running one before it
     // opens the log, the journal or anything that polls.
