@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "net/endpoint_settings.h"
+#include "setup_commands.h"
 #include "state/app_root.h"
 
 #include <QCommandLineParser>
@@ -23,6 +24,7 @@ void addProgramOptions(QCommandLineParser &parser)
          "la credencial \"password\" de systemd ($CREDENTIALS_DIRECTORY)."_s,
          u"archivo"_s},
     });
+    quelmora::SetupCommands::addOptions(parser);
 }
 
 namespace {
@@ -47,8 +49,9 @@ bool asksOnlyForInformation(int argc, char *argv[])
     return parser.isSet(u"help"_s) || parser.isSet(u"help-all"_s) || parser.isSet(u"version"_s);
 }
 
-bool asksForHeadlessRun(int argc, char *argv[])
+bool asksForRunWithoutWindow(int argc, char *argv[])
 {
     QCommandLineParser parser;
-    return parses(parser, argc, argv) && parser.isSet(u"headless"_s);
+    return parses(parser, argc, argv) &&
+           (parser.isSet(u"headless"_s) || quelmora::SetupCommands::isAsked(parser));
 }

@@ -2,8 +2,8 @@
 
 class QCommandLineParser;
 
-// Adds the program's options to parser: help, version, the endpoint settings and the run
-// without a window.
+// Adds the program's options to parser: help, version, the endpoint settings, the run without
+// a window and the set-up options.
 void addProgramOptions(QCommandLineParser &parser);
 
 // Whether the arguments ask only for --help, --help-all or --version. Those are answered
@@ -12,6 +12,7 @@ void addProgramOptions(QCommandLineParser &parser);
 // options (-platform, -style) out of them first, and the parser reports what is left.
 [[nodiscard]] bool asksOnlyForInformation(int argc, char *argv[]);
 
-// Whether the arguments ask for the run without a window (--headless), which needs no display
-// server and gets no QApplication. Arguments that do not parse count as a run with a window.
-[[nodiscard]] bool asksForHeadlessRun(int argc, char *argv[]);
+// Whether the arguments ask for the run without a window (--headless) or for a set-up or status
+// option, which need no display server and get no QApplication. Arguments that do not parse
+// count as a run with a window.
+[[nodiscard]] bool asksForRunWithoutWindow(int argc, char *argv[]);

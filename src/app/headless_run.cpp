@@ -58,6 +58,7 @@ int runHeadless(const QCommandLineParser &parser, const EndpointSettings &endpoi
     HeadlessProgram program(endpoints, *password);
     if (const auto journal = program.openJournal(); !journal)
         logger->warning(u"Historial de impresiones en memoria: "_s + journal.failure().message());
+    instance.setStatusSource([&program] { return program.root().health().statusLines(); });
     HeadlessDriver &driver = program.driver();
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &driver, [&driver] {

@@ -6,6 +6,7 @@
 #include "net/endpoint_settings.h"
 #include "program.h"
 #include "program_tray.h"
+#include "setup_commands.h"
 #include "single_instance.h"
 #include "startup_failure.h"
 
@@ -28,9 +29,9 @@ int main(int argc, char *argv[])
 {
     // --help, --version and the run without a window need no display, so only a run with a
     // window gets a QApplication.
-    const bool headless = asksForHeadlessRun(argc, argv);
+    const bool withoutWindow = asksForRunWithoutWindow(argc, argv);
     const std::unique_ptr<QCoreApplication> app =
-        headless || asksOnlyForInformation(argc, argv)
+        withoutWindow || asksOnlyForInformation(argc, argv)
             ? std::make_unique<QCoreApplication>(argc, argv)
             : std::make_unique<QApplication>(argc, argv);
     Program::configureApplication();
@@ -42,7 +43,9 @@ int main(int argc, char *argv[])
         EndpointSettings::resolve(parser, QProcessEnvironment::systemEnvironment());
     if (!endpoints)
         return reportStartupFailure(u"Configuración no válida: "_s, endpoints.failure());
-    if (headless)
+    if (SetupCommands::isAsked(parser))
+        return SetupCommands::run(parser, *endpoints);
+    if (parser.isSet(u"headless"_s))
         return runHeadless(parser, *endpoints);
 
     // A second copy would print every ticket again: it hands over to the running one before it
@@ -67,6 +70,7 @@ int main(int argc, char *argv[])
         return reportStartupFailure(u"No se pudo abrir la ventana: "_s, loaded.failure());
     QObject::connect(&instance, &SingleInstance::showRequested, &instance,
                      [&program] { program.showAndRaise(); });
+    instance.setStatusSource([&program] { return program.root().health().statusLines(); });
     // Where the desktop has a tray, closing the window while displays poll keeps printing.
     std::unique_ptr<ProgramTray> tray;
     if (ProgramTray::isAvailable() && program.window())
