@@ -15,14 +15,10 @@ void addProgramOptions(QCommandLineParser &parser)
     parser.addHelpOption();
     parser.addVersionOption();
     quelmora::EndpointSettings::addOptions(parser);
+    // One line each in --help: names of at most 21 characters, short descriptions.
     parser.addOptions({
-        {u"headless"_s,
-         u"Imprime sin ventana ni bandeja, con la cuenta, la tienda y las impresoras recordadas; "
-         "se detiene con SIGTERM o SIGINT."_s},
-        {u"password-file"_s,
-         u"Con --headless: el archivo con la contraseña (solo legible por el usuario). Sin él, "
-         "la credencial \"password\" de systemd ($CREDENTIALS_DIRECTORY)."_s,
-         u"archivo"_s},
+        {u"headless"_s, u"Print with no window, tray or display server."_s},
+        {u"password-file"_s, u"With --headless: the password's file (mode 600)."_s, u"F"_s},
     });
     quelmora::SetupCommands::addOptions(parser);
 }

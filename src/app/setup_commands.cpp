@@ -321,19 +321,14 @@ int chooseShop(const QCommandLineParser &parser, SettingsPreferencesStore &prefe
 void addOptions(QCommandLineParser &parser)
 {
     parser.addOptions({
-        {u"status"_s,
-         u"Muestra el estado de cada display del programa en marcha de este usuario."_s},
-        {u"sign-in"_s,
-         u"Inicia sesión con ese correo; la contraseña se lee de la entrada estándar."_s,
-         u"correo"_s},
-        {u"list-shops"_s, u"Lista las tiendas de la cuenta recordada (id y nombre)."_s},
-        {u"shop"_s, u"Recuerda la tienda con ese id."_s, u"id"_s},
-        {u"list-displays"_s,
-         u"Lista los displays de la tienda recordada, con su impresora y copias."_s},
-        {u"list-printers"_s, u"Lista las impresoras de este equipo (nombre y url)."_s},
-        {u"printer"_s, u"Recuerda la impresora de un display (URL vacía: ninguna)."_s,
-         u"display=url"_s},
-        {u"copies"_s, u"Recuerda cuántas copias imprime un display (1 a 5)."_s, u"display=n"_s},
+        {u"status"_s, u"Show the running instance's displays."_s},
+        {u"sign-in"_s, u"Sign in; the password is read from stdin."_s, u"EMAIL"_s},
+        {u"list-shops"_s, u"List the remembered account's shops."_s},
+        {u"shop"_s, u"Remember the shop to print for."_s, u"ID"_s},
+        {u"list-displays"_s, u"List the shop's displays, printers, copies."_s},
+        {u"list-printers"_s, u"List this computer's printers (name, url)."_s},
+        {u"printer"_s, u"Remember a display's printer (empty: none)."_s, u"ID=URL"_s},
+        {u"copies"_s, u"Remember a display's copies of a ticket (1-5)."_s, u"ID=N"_s},
     });
 }
 

@@ -182,15 +182,15 @@ private Q_SLOTS:
                                    u"--update-url <URL>"_s,
                                    u"--ca-file <PATH>"_s,
                                    u"--headless"_s,
-                                   u"--password-file <archivo>"_s,
+                                   u"--password-file <F>"_s,
                                    u"--status"_s,
-                                   u"--sign-in <correo>"_s,
+                                   u"--sign-in <EMAIL>"_s,
                                    u"--list-shops"_s,
-                                   u"--shop <id>"_s,
+                                   u"--shop <ID>"_s,
                                    u"--list-displays"_s,
                                    u"--list-printers"_s,
-                                   u"--printer <display=url>"_s,
-                                   u"--copies <display=n>"_s};
+                                   u"--printer <ID=URL>"_s,
+                                   u"--copies <ID=N>"_s};
         // One line each: every line starts with an option, and each option has its line.
         QCOMPARE(optionLines.size(), names.size() + 1); // and --help-all
         for (const QString &line : optionLines)

@@ -97,6 +97,22 @@ private:
         QCOMPARE(m_program.exitCode(), 0);
     }
 
+    // --status from another process of the same user: one line per display of the shop.
+    void checkStatusLists()
+    {
+        QProcess status;
+        status.setProcessEnvironment(serviceEnvironment());
+        status.start(QString::fromUtf8(PROGRAM), {u"--status"_s});
+        QVERIFY(status.waitForFinished(20000));
+        const QString said = QString::fromUtf8(status.readAllStandardOutput());
+        QCOMPARE(status.exitCode(), 0);
+        const QStringList lines = said.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.at(0).startsWith(u"Mostrador (7): impresora "_s), qPrintable(said));
+        QVERIFY2(lines.at(0).contains(CupsTestQueues::a4), qPrintable(said));
+        QVERIFY2(lines.at(1).startsWith(u"Cocina (8): impresora ninguna"_s), qPrintable(said));
+    }
+
     [[nodiscard]] static QString logFileText()
     {
         QFile file(QDir(documents()).filePath(u"quelmora_dranvel.log"_s));
@@ -144,6 +160,7 @@ private Q_SLOTS:
                                   60000);
         QVERIFY(CupsTestQueues::textOf(CupsTestQueues::printedFiles(CupsTestQueues::a4).first())
                     .contains(u"Ticket %1"_s.arg(ticket)));
+        checkStatusLists();
         stopWithSigterm();
         QVERIFY2(output().contains(u"Servidor de impresiones detenido"_s), qPrintable(output()));
 
@@ -184,6 +201,16 @@ private Q_SLOTS:
         QVERIFY2(said.contains(path), qPrintable(said));
         QVERIFY2(said.contains(u"chmod 600 "_s + path), qPrintable(said));
         QVERIFY(!said.contains(password));
+    }
+
+    void statusSaysWhenNothingRuns()
+    {
+        QProcess status;
+        status.setProcessEnvironment(serviceEnvironment());
+        status.start(QString::fromUtf8(PROGRAM), {u"--status"_s});
+        QVERIFY(status.waitForFinished(20000));
+        QCOMPARE(status.exitCode(), 3);
+        QVERIFY(QString::fromUtf8(status.readAllStandardError()).contains(u"no está en marcha"_s));
     }
 
     void refusesToRunWithoutAPassword()
