@@ -41,7 +41,7 @@ int runHeadless(const QCommandLineParser &parser, const EndpointSettings &endpoi
                     u"Sin ventana se necesita la contraseña en un archivo: --password-file "
                     "ARCHIVO (solo legible por este usuario, chmod 600), o la credencial "
                     "\"password\" del servicio"_s);
-    // Only systemd's own credential may belong to root.
+    // systemd's own credential is private to the service by construction.
     const auto password = PasswordFile::read(path, option.isEmpty());
     if (!password)
         return fail(setUpProblemStatus, password.failure().message());

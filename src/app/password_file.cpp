@@ -18,7 +18,7 @@ namespace {
 #ifdef Q_OS_UNIX
 // Why the open file may not be used, with its fix; empty when it may. Asked of the file that
 // was opened, not of its name, which could point elsewhere by now.
-QString accessProblem(const QFile &file, bool rootMayOwn)
+QString accessProblem(const QFile &file)
 {
     const QString path = file.fileName();
     struct stat status
@@ -26,8 +26,7 @@ QString accessProblem(const QFile &file, bool rootMayOwn)
     };
     if (::fstat(file.handle(), &status) != 0)
         return u"No se pudo examinar el archivo de contraseña %1"_s.arg(path);
-    const bool ownedByUs = status.st_uid == ::geteuid() || (rootMayOwn && status.st_uid == 0);
-    if (!ownedByUs)
+    if (status.st_uid != ::geteuid())
         return u"El archivo de contraseña %1 pertenece a otro usuario; hágalo suyo con "
                "\"chown %2 %1\" o use otro archivo"_s.arg(path, QString::number(::geteuid()));
     if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
@@ -37,7 +36,7 @@ QString accessProblem(const QFile &file, bool rootMayOwn)
 }
 #else
 // Windows: the file's ACL is the profile folder's; the option documents where to keep it.
-QString accessProblem(const QFile &, bool)
+QString accessProblem(const QFile &)
 {
     return {};
 }
@@ -56,14 +55,16 @@ QString locate(const QString &option, const QProcessEnvironment &environment)
     return QFileInfo::exists(path) ? path : QString();
 }
 
-Result<QString, Problem> read(const QString &path, bool rootMayOwn)
+Result<QString, Problem> read(const QString &path, bool fromServiceCredentials)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Problem(
             u"No se pudo leer el archivo de contraseña %1: %2"_s.arg(path, file.errorString()));
-    if (const QString problem = accessProblem(file, rootMayOwn); !problem.isEmpty())
-        return Problem(problem);
+    if (!fromServiceCredentials) {
+        if (const QString problem = accessProblem(file); !problem.isEmpty())
+            return Problem(problem);
+    }
     // A password of more than a line is not one: only the first counts.
     QByteArray line = file.readLine(4096);
     while (line.endsWith('\n') || line.endsWith('\r'))

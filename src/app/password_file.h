@@ -19,9 +19,11 @@ namespace PasswordFile {
 
 // The file's first line (its line break dropped). Refused, with the file named and the command
 // that fixes it, when its group or others have any permission on it or it belongs to another
-// user: anyone else who can read it can sign in as the shop. systemd's credentials may belong
-// to root, which can read every file anyway.
-[[nodiscard]] Result<QString, Problem> read(const QString &path, bool rootMayOwn = false);
+// user: anyone else who can read it can sign in as the shop. systemd's credential is not
+// examined (fromServiceCredentials): its folder is the service's alone, and systemd may grant
+// the service's user through an ACL, which shows in the group bits.
+[[nodiscard]] Result<QString, Problem> read(const QString &path,
+                                            bool fromServiceCredentials = false);
 
 } // namespace PasswordFile
 
