@@ -47,6 +47,7 @@ int runHeadless(const QCommandLineParser &parser, const EndpointSettings &endpoi
         return fail(setUpProblemStatus, password.failure().message());
 
     SingleInstance instance;
+    instance.setRunsWithoutWindow(true);
     if (instance.yieldsToRunningInstance())
         return 0;
 

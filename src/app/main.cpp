@@ -51,8 +51,12 @@ int main(int argc, char *argv[])
     // A second copy would print every ticket again: it hands over to the running one before it
     // opens the log, the journal or anything that polls.
     SingleInstance instance;
-    if (instance.yieldsToRunningInstance())
+    if (instance.yieldsToRunningInstance()) {
+        // Standard error said it already; whoever started the window looks at the screen.
+        if (instance.runningInstanceHasNoWindow())
+            tellOperator(SingleInstance::runningWithoutWindowMessage());
         return 0;
+    }
 
     // Nothing is shown before the logger exists.
     if (const auto logging = initGlobalLoggerAndWait(); !logging)

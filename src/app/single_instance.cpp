@@ -20,6 +20,8 @@ namespace {
 // The request a later start sends and the running instance's answer, one line each.
 constexpr QByteArrayView showRequest = "show\n";
 constexpr QByteArrayView shownAnswer = "shown\n";
+// The answer of an instance that has no window to show.
+constexpr QByteArrayView noWindowAnswer = "headless\n";
 // --status: the running instance answers with its lines and closes the connection.
 constexpr QByteArrayView statusRequest = "status\n";
 // Nothing longer is read from a connection.
@@ -73,6 +75,12 @@ QString SingleInstance::serverName() const
 #endif
 }
 
+QString SingleInstance::runningWithoutWindowMessage()
+{
+    return u"El servidor de impresiones ya se está ejecutando sin ventana (--headless); "
+           "--status muestra su estado."_s;
+}
+
 QString SingleInstance::alreadyRunningMessage()
 {
     return u"El servidor de impresiones ya está abierto en esta sesión; se muestra su ventana."_s;
@@ -92,11 +100,19 @@ bool SingleInstance::yieldsToRunningInstance(std::chrono::milliseconds answerTim
     case Claim::HeldByAnother:
         break;
     }
-    if (!askToShow(answerTimeout))
+    switch (askToShow(answerTimeout)) {
+    case ShowAnswer::Shown:
+        writeLine(alreadyRunningMessage());
+        break;
+    case ShowAnswer::NoWindow:
+        m_otherHasNoWindow = true;
+        writeLine(runningWithoutWindowMessage());
+        break;
+    case ShowAnswer::None:
         writeLine(
             u"El servidor de impresiones ya está abierto en esta sesión, pero no respondió."_s);
-    else
-        writeLine(alreadyRunningMessage());
+        break;
+    }
     return true;
 }
 
@@ -142,10 +158,14 @@ SingleInstance::askRunningInstanceForStatus(std::chrono::milliseconds answerTime
     return lines;
 }
 
-bool SingleInstance::askToShow(std::chrono::milliseconds timeout) const
+SingleInstance::ShowAnswer SingleInstance::askToShow(std::chrono::milliseconds timeout) const
 {
     const std::optional<QByteArray> reply = ask(showRequest, false, timeout);
-    return reply && *reply == shownAnswer;
+    if (reply && *reply == shownAnswer)
+        return ShowAnswer::Shown;
+    if (reply && *reply == noWindowAnswer)
+        return ShowAnswer::NoWindow;
+    return ShowAnswer::None;
 }
 
 // The running instance may be starting, between taking the lock and listening, so connecting is
@@ -199,6 +219,13 @@ void SingleInstance::answer(QLocalSocket *socket)
             return;
         }
         if (request != showRequest) {
+            socket->disconnectFromServer();
+            return;
+        }
+        if (m_withoutWindow) {
+            if (logger)
+                logger->info(u"The program was started again while running without a window"_s);
+            socket->write(noWindowAnswer.data(), noWindowAnswer.size());
             socket->disconnectFromServer();
             return;
         }

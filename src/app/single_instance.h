@@ -38,6 +38,11 @@ public:
     [[nodiscard]] bool
     yieldsToRunningInstance(std::chrono::milliseconds answerTimeout = defaultAnswerTimeout);
 
+    // An instance with no window to show (--headless) tells a later start so instead.
+    void setRunsWithoutWindow(bool withoutWindow) { m_withoutWindow = withoutWindow; }
+    // After yieldsToRunningInstance(): whether the running instance has no window (--headless).
+    [[nodiscard]] bool runningInstanceHasNoWindow() const { return m_otherHasNoWindow; }
+
     // What this instance answers a later start's --status with: one line per display.
     void setStatusSource(std::function<QStringList()> source)
     {
@@ -59,6 +64,8 @@ public:
 
     // The line a later start writes on standard error.
     [[nodiscard]] static QString alreadyRunningMessage();
+    // The line when the running instance has no window.
+    [[nodiscard]] static QString runningWithoutWindowMessage();
 
 Q_SIGNALS:
     // A later start asked this instance to show its window.
@@ -69,7 +76,8 @@ private:
 
     [[nodiscard]] Claim claim();
     [[nodiscard]] bool listen();
-    [[nodiscard]] bool askToShow(std::chrono::milliseconds timeout) const;
+    enum class ShowAnswer { Shown, NoWindow, None };
+    [[nodiscard]] ShowAnswer askToShow(std::chrono::milliseconds timeout) const;
     // Sends request and reads the whole answer, up to the running instance's disconnection
     // when untilClosed, else up to the first line break; none on a timeout.
     [[nodiscard]] std::optional<QByteArray> ask(QByteArrayView request, bool untilClosed,
@@ -81,6 +89,8 @@ private:
     QLocalServer m_server;
     QString m_problem;
     std::function<QStringList()> m_statusSource;
+    bool m_withoutWindow = false;
+    bool m_otherHasNoWindow = false;
 };
 
 } // namespace quelmora

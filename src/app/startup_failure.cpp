@@ -35,3 +35,9 @@ void reportStartupProblem(const QString &what, const quelmora::Problem &problem)
 {
     std::fprintf(stderr, "quelmora-print-server: %s\n", qUtf8Printable(what + problem.message()));
 }
+
+void tellOperator(const QString &message)
+{
+    if (hasDisplay())
+        QMessageBox::information(nullptr, quelmora::AppRoot::applicationTitle(), message);
+}

@@ -113,6 +113,29 @@ private:
         QVERIFY2(lines.at(1).startsWith(u"Cocina (8): impresora ninguna"_s), qPrintable(said));
     }
 
+    // A second run, without a window or with one, finds the headless one, says so and ends.
+    void checkLaterStartsSaySo()
+    {
+        const EndpointSettings endpoints = backendEndpointsAt(m_backend.origin());
+        for (const bool windowed : {false, true}) {
+            QProcess later;
+            QProcessEnvironment environment = serviceEnvironment();
+            if (windowed)
+                environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+            later.setProcessEnvironment(environment);
+            QStringList arguments{u"--api-base"_s, endpoints.apiBase, u"--ca-file"_s,
+                                  TestCertificates::instance().caFile()};
+            if (!windowed)
+                arguments << u"--headless"_s << u"--password-file"_s << passwordFile();
+            later.start(QString::fromUtf8(PROGRAM), arguments);
+            QVERIFY(later.waitForFinished(20000));
+            QCOMPARE(later.exitCode(), 0);
+            const QString said = QString::fromUtf8(later.readAllStandardError());
+            QVERIFY2(said.contains(u"ya se está ejecutando sin ventana"_s), qPrintable(said));
+        }
+        QCOMPARE(m_program.state(), QProcess::Running);
+    }
+
     [[nodiscard]] static QString logFileText()
     {
         QFile file(QDir(documents()).filePath(u"quelmora_dranvel.log"_s));
@@ -161,6 +184,7 @@ private Q_SLOTS:
         QVERIFY(CupsTestQueues::textOf(CupsTestQueues::printedFiles(CupsTestQueues::a4).first())
                     .contains(u"Ticket %1"_s.arg(ticket)));
         checkStatusLists();
+        checkLaterStartsSaySo();
         stopWithSigterm();
         QVERIFY2(output().contains(u"Servidor de impresiones detenido"_s), qPrintable(output()));
 
