@@ -11,6 +11,7 @@
 #include "state/my_app_state.h"
 #include "state/printer_dropdown_state.h"
 #include "state/shop_dropdown_state.h"
+#include "stores/keychain_credential_store.h"
 #include "stores/remembered_keys.h"
 #include "stores/settings_preferences_store.h"
 #include "task_wait.h"
@@ -49,13 +50,15 @@ private:
 
     [[nodiscard]] QString passwordFile() const { return m_dir.filePath(u"password"_s); }
 
-    // The executable with one option, as on a counter with no desktop session.
-    Ran run(const QStringList &options, const QByteArray &input = {})
+    // The executable with one option, as on a counter with no desktop session (or, withKeyring,
+    // in one with the session bus and Secret Service of tools/with-keyring).
+    Ran run(const QStringList &options, const QByteArray &input = {}, bool withKeyring = false)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const QString &name :
-             {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"DBUS_SESSION_BUS_ADDRESS"_s})
+        for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s})
             environment.remove(name);
+        if (!withKeyring)
+            environment.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);
         QProcess program;
         program.setProcessEnvironment(environment);
         const EndpointSettings endpoints = backendEndpointsAt(m_backend.origin());
@@ -120,6 +123,29 @@ private Q_SLOTS:
         SettingsPreferencesStore preferences;
         QCOMPARE(TestSupport::waitForTask(preferences.readString(RememberedKeys::savedEmail)),
                  email);
+    }
+
+    // With a credential store, the password goes where the login screen keeps it, and the
+    // listing signs in with it, with no password file.
+    void signInKeepsThePasswordWhereTheLoginScreenReadsIt()
+    {
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"),
+                 "run under tools/with-keyring");
+        const Ran ran = run({u"--sign-in"_s, email}, password.toUtf8() + '\n', true);
+        QVERIFY2(ran.status == 0, qPrintable(ran.err));
+        QVERIFY2(ran.out.contains(u"Contraseña guardada en el almacén de credenciales"_s),
+                 qPrintable(ran.out));
+        KeychainCredentialStore credentials;
+        QCOMPARE(TestSupport::waitForTask(credentials.read(RememberedKeys::savedPassword)),
+                 password);
+        const Ran shops = run({u"--list-shops"_s}, {}, true);
+        QVERIFY2(shops.status == 0, qPrintable(shops.err));
+        QVERIFY(shops.out.startsWith(u"1\tPanadería Centro\n"_s));
+        QVERIFY(TestSupport::waitForTask(credentials.remove(RememberedKeys::savedPassword)));
+        // Without it and without a file, the listing says what is missing.
+        const Ran none = run({u"--list-shops"_s}, {}, true);
+        QCOMPARE(none.status, 2);
+        QVERIFY2(none.err.contains(u"--password-file"_s), qPrintable(none.err));
     }
 
     void shopChosenFromTheListIsTheWindowsChoice()
