@@ -46,11 +46,17 @@ void HeadlessDriver::follow()
     if (LoginPageState *login = m_root.loginPage()) {
         // The remembered values may have been read already, before the driver existed.
         const auto checkEmail = [this, login = QPointer<LoginPageState>(login)] {
-            if (!login || !login->credentialsLoaded() || !login->email().isEmpty() || m_toldNoEmail)
+            if (!login || !login->credentialsLoaded() || m_toldCannotStart)
                 return;
-            m_toldNoEmail = true;
-            Q_EMIT cannotStart(u"No hay un correo recordado para iniciar sesión; configúrelo con "
-                               "--sign-in CORREO"_s);
+            if (login->email().isEmpty()) {
+                m_toldCannotStart = true;
+                Q_EMIT cannotStart(u"No hay un correo recordado para iniciar sesión; configúrelo "
+                                   "con --sign-in CORREO"_s);
+            } else if (login->password().isEmpty()) {
+                m_toldCannotStart = true;
+                Q_EMIT cannotStart(u"No hay contraseña recordada para "_s + login->email() +
+                                   u": use --password-file ARCHIVO o --sign-in CORREO"_s);
+            }
         };
         connect(login, &LoginPageState::fieldsChanged, this, checkEmail);
         QTimer::singleShot(0, this, checkEmail);

@@ -65,7 +65,7 @@ private:
     // Displays already told to have no printer, so that each is told once.
     QSet<qint64> m_toldWithoutPrinter;
     bool m_toldAboutShop = false;
-    bool m_toldNoEmail = false;
+    bool m_toldCannotStart = false;
     bool m_stopping = false;
     bool m_stopped = false;
 };

@@ -7,20 +7,24 @@
 #include "net/endpoint_settings.h"
 #include "printing/system_printing_service.h"
 #include "state/app_root.h"
-#include "stores/memory_credential_store.h"
+#include "stores/credential_store.h"
 #include "stores/settings_preferences_store.h"
+
+#include <memory>
+#include <optional>
 
 namespace quelmora {
 
 // The program with nobody at the counter (--headless): the same remembered values, printing
 // service, engine and screen states as the window, with no view over them. The states are
-// taken to the displays by a HeadlessDriver; the password comes from a file, held in memory for
-// the run, so that no desktop keyring (and no session bus) is needed.
+// taken to the displays by a HeadlessDriver. The password comes from a file, held in memory for
+// the run, so that no desktop keyring (and no session bus) is needed; without one, from the
+// credential store where the login screen keeps it.
 class HeadlessProgram
 {
 public:
-    // password: the one to sign in with, with the remembered e-mail.
-    HeadlessProgram(const EndpointSettings &endpoints, const QString &password);
+    // password: the one to sign in with, with the remembered e-mail; none: the remembered one.
+    HeadlessProgram(const EndpointSettings &endpoints, const std::optional<QString> &password);
     HeadlessProgram(const HeadlessProgram &) = delete;
     HeadlessProgram &operator=(const HeadlessProgram &) = delete;
 
@@ -33,7 +37,7 @@ public:
 
 private:
     SettingsPreferencesStore m_preferences;
-    MemoryCredentialStore m_credentials;
+    std::unique_ptr<CredentialStore> m_credentials;
     SystemPrintingService m_printing;
     Engine m_engine;
     AppRoot m_root;

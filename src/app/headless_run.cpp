@@ -7,6 +7,7 @@
 #include "net/endpoint_settings.h"
 #include "password_file.h"
 #include "single_instance.h"
+#include "stores/keychain_credential_store.h"
 #include "termination_signals.h"
 
 #include <QCommandLineParser>
@@ -36,15 +37,19 @@ int runHeadless(const QCommandLineParser &parser, const EndpointSettings &endpoi
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString option = parser.value(u"password-file"_s);
     const QString path = PasswordFile::locate(option, environment);
-    if (path.isEmpty())
+    if (path.isEmpty() && !KeychainCredentialStore::isReachable())
         return fail(setUpProblemStatus,
                     u"Sin ventana se necesita la contraseña en un archivo: --password-file "
                     "ARCHIVO (solo legible por este usuario, chmod 600), o la credencial "
                     "\"password\" del servicio"_s);
-    // systemd's own credential is private to the service by construction.
-    const auto password = PasswordFile::read(path, option.isEmpty());
-    if (!password)
-        return fail(setUpProblemStatus, password.failure().message());
+    std::optional<QString> password;
+    if (!path.isEmpty()) {
+        // systemd's own credential is private to the service by construction.
+        auto read = PasswordFile::read(path, option.isEmpty());
+        if (!read)
+            return fail(setUpProblemStatus, read.failure().message());
+        password = std::move(read).value();
+    }
 
     SingleInstance instance;
     instance.setRunsWithoutWindow(true);
@@ -56,7 +61,7 @@ int runHeadless(const QCommandLineParser &parser, const EndpointSettings &endpoi
                     u"No se pudo crear el archivo de registro: "_s + logging.failure().message());
     routeQtMessagesTo(*logger);
 
-    HeadlessProgram program(endpoints, *password);
+    HeadlessProgram program(endpoints, password);
     if (const auto journal = program.openJournal(); !journal)
         logger->warning(u"Historial de impresiones en memoria: "_s + journal.failure().message());
     instance.setStatusSource([&program] { return program.root().health().statusLines(); });
@@ -71,7 +76,8 @@ int runHeadless(const QCommandLineParser &parser, const EndpointSettings &endpoi
         logger->error(why);
         QCoreApplication::exit(setUpProblemStatus);
     });
-    logger->info(u"Servidor de impresiones iniciado sin ventana; contraseña leída de "_s + path);
+    logger->info(u"Servidor de impresiones iniciado sin ventana; contraseña "_s +
+                 (path.isEmpty() ? u"del almacén de credenciales"_s : u"leída de "_s + path));
     const int status = QCoreApplication::exec();
     logger->info(u"Servidor de impresiones detenido"_s);
     return status;

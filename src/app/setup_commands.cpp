@@ -62,16 +62,6 @@ int fail(int status, const QString &reason)
     return status;
 }
 
-// The keyring is there on Windows and macOS, and on Linux where a session bus is.
-bool hasCredentialStore()
-{
-#ifdef Q_OS_LINUX
-    return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
-#else
-    return true;
-#endif
-}
-
 // A line from standard input, not echoed when it is a terminal.
 QString readSecretLine()
 {
@@ -107,7 +97,7 @@ Result<QString, Problem> rememberedPassword(const QCommandLineParser &parser)
     const QString path = PasswordFile::locate(option, QProcessEnvironment::systemEnvironment());
     if (!path.isEmpty())
         return PasswordFile::read(path, option.isEmpty());
-    if (hasCredentialStore()) {
+    if (KeychainCredentialStore::isReachable()) {
         KeychainCredentialStore credentials;
         auto reading = credentials.read(RememberedKeys::savedPassword);
         if (const std::optional<QString> password = finish(std::move(reading)))
@@ -178,7 +168,7 @@ int signInCommand(const QCommandLineParser &parser, Engine &engine,
         return fail(refused,
                     u"No se pudo recordar el correo en "_s + SettingsPreferencesStore::location());
     say(u"Iniciaste sesión como "_s + email);
-    if (hasCredentialStore()) {
+    if (KeychainCredentialStore::isReachable()) {
         KeychainCredentialStore credentials;
         auto storing = credentials.write(RememberedKeys::savedPassword, password);
         if (finish(std::move(storing))) {
