@@ -20,8 +20,14 @@ namespace {
 // The request a later start sends and the running instance's answer, one line each.
 constexpr QByteArrayView showRequest = "show\n";
 constexpr QByteArrayView shownAnswer = "shown\n";
+// The answer of an instance that has no window to show.
+constexpr QByteArrayView noWindowAnswer = "headless\n";
+// --status: the running instance answers with its lines and closes the connection.
+constexpr QByteArrayView statusRequest = "status\n";
 // Nothing longer is read from a connection.
 constexpr qint64 maxRequestBytes = 64;
+// Nor from a status answer.
+constexpr qint64 maxStatusBytes = 1 << 20;
 
 void writeLine(const QString &line)
 {
@@ -69,6 +75,12 @@ QString SingleInstance::serverName() const
 #endif
 }
 
+QString SingleInstance::runningWithoutWindowMessage()
+{
+    return u"El servidor de impresiones ya se está ejecutando sin ventana (--headless); "
+           "--status muestra su estado."_s;
+}
+
 QString SingleInstance::alreadyRunningMessage()
 {
     return u"El servidor de impresiones ya está abierto en esta sesión; se muestra su ventana."_s;
@@ -88,11 +100,19 @@ bool SingleInstance::yieldsToRunningInstance(std::chrono::milliseconds answerTim
     case Claim::HeldByAnother:
         break;
     }
-    if (!askToShow(answerTimeout))
+    switch (askToShow(answerTimeout)) {
+    case ShowAnswer::Shown:
+        writeLine(alreadyRunningMessage());
+        break;
+    case ShowAnswer::NoWindow:
+        m_otherHasNoWindow = true;
+        writeLine(runningWithoutWindowMessage());
+        break;
+    case ShowAnswer::None:
         writeLine(
             u"El servidor de impresiones ya está abierto en esta sesión, pero no respondió."_s);
-    else
-        writeLine(alreadyRunningMessage());
+        break;
+    }
     return true;
 }
 
@@ -123,9 +143,35 @@ bool SingleInstance::listen()
     return false;
 }
 
+std::optional<QStringList>
+SingleInstance::askRunningInstanceForStatus(std::chrono::milliseconds answerTimeout)
+{
+    if (claim() != Claim::HeldByAnother) {
+        // Nobody runs, or nobody can be asked: the lock goes at once, nothing was started.
+        m_lock.reset();
+        return std::nullopt;
+    }
+    const std::optional<QByteArray> answer = ask(statusRequest, true, answerTimeout);
+    if (!answer)
+        return std::nullopt;
+    QStringList lines = QString::fromUtf8(*answer).split(u'\n', Qt::SkipEmptyParts);
+    return lines;
+}
+
+SingleInstance::ShowAnswer SingleInstance::askToShow(std::chrono::milliseconds timeout) const
+{
+    const std::optional<QByteArray> reply = ask(showRequest, false, timeout);
+    if (reply && *reply == shownAnswer)
+        return ShowAnswer::Shown;
+    if (reply && *reply == noWindowAnswer)
+        return ShowAnswer::NoWindow;
+    return ShowAnswer::None;
+}
+
 // The running instance may be starting, between taking the lock and listening, so connecting is
 // tried again until the deadline.
-bool SingleInstance::askToShow(std::chrono::milliseconds timeout) const
+std::optional<QByteArray> SingleInstance::ask(QByteArrayView request, bool untilClosed,
+                                              std::chrono::milliseconds timeout) const
 {
     const QDeadlineTimer deadline(timeout);
     QLocalSocket socket;
@@ -134,19 +180,26 @@ bool SingleInstance::askToShow(std::chrono::milliseconds timeout) const
         if (socket.waitForConnected(int(deadline.remainingTime())))
             break;
         if (deadline.hasExpired())
-            return false;
+            return std::nullopt;
         QThread::msleep(50);
     }
-    socket.write(showRequest.data(), showRequest.size());
+    socket.write(request.data(), request.size());
     if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
-        return false;
+        return std::nullopt;
+    const qint64 limit = untilClosed ? maxStatusBytes : maxRequestBytes;
     QByteArray reply;
-    while (!reply.endsWith('\n') && reply.size() < maxRequestBytes) {
-        if (!socket.waitForReadyRead(int(deadline.remainingTime())))
-            return false;
-        reply += socket.read(maxRequestBytes - reply.size());
+    while (reply.size() < limit) {
+        if (!untilClosed && reply.endsWith('\n'))
+            break;
+        if (socket.bytesAvailable() == 0 &&
+            !socket.waitForReadyRead(int(deadline.remainingTime()))) {
+            if (untilClosed && socket.state() != QLocalSocket::ConnectedState)
+                break;
+            return std::nullopt;
+        }
+        reply += socket.read(limit - reply.size());
     }
-    return reply == shownAnswer;
+    return reply;
 }
 
 void SingleInstance::answer(QLocalSocket *socket)
@@ -159,7 +212,20 @@ void SingleInstance::answer(QLocalSocket *socket)
             return;
         }
         const QByteArray request = socket->readLine(maxRequestBytes);
+        if (request == statusRequest) {
+            const QStringList lines = m_statusSource ? m_statusSource() : QStringList();
+            socket->write((lines.join(u'\n') + u'\n').toUtf8());
+            socket->disconnectFromServer();
+            return;
+        }
         if (request != showRequest) {
+            socket->disconnectFromServer();
+            return;
+        }
+        if (m_withoutWindow) {
+            if (logger)
+                logger->info(u"The program was started again while running without a window"_s);
+            socket->write(noWindowAnswer.data(), noWindowAnswer.size());
             socket->disconnectFromServer();
             return;
         }

@@ -5,8 +5,12 @@
 #include <QObject>
 #include <QString>
 
+#include <QStringList>
+
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace quelmora {
 
@@ -34,6 +38,23 @@ public:
     [[nodiscard]] bool
     yieldsToRunningInstance(std::chrono::milliseconds answerTimeout = defaultAnswerTimeout);
 
+    // An instance with no window to show (--headless) tells a later start so instead.
+    void setRunsWithoutWindow(bool withoutWindow) { m_withoutWindow = withoutWindow; }
+    // After yieldsToRunningInstance(): whether the running instance has no window (--headless).
+    [[nodiscard]] bool runningInstanceHasNoWindow() const { return m_otherHasNoWindow; }
+
+    // What this instance answers a later start's --status with: one line per display.
+    void setStatusSource(std::function<QStringList()> source)
+    {
+        m_statusSource = std::move(source);
+    }
+
+    // --status: the running instance's lines, asked over the socket; none when no instance
+    // runs (or it did not answer within answerTimeout). Takes no lock for longer than the
+    // check.
+    [[nodiscard]] std::optional<QStringList>
+    askRunningInstanceForStatus(std::chrono::milliseconds answerTimeout = defaultAnswerTimeout);
+
     // The user's runtime folder (XDG_RUNTIME_DIR on Linux); empty when there is none.
     [[nodiscard]] static QString runtimeFolder();
     [[nodiscard]] QString lockFilePath() const;
@@ -43,6 +64,8 @@ public:
 
     // The line a later start writes on standard error.
     [[nodiscard]] static QString alreadyRunningMessage();
+    // The line when the running instance has no window.
+    [[nodiscard]] static QString runningWithoutWindowMessage();
 
 Q_SIGNALS:
     // A later start asked this instance to show its window.
@@ -53,13 +76,21 @@ private:
 
     [[nodiscard]] Claim claim();
     [[nodiscard]] bool listen();
-    [[nodiscard]] bool askToShow(std::chrono::milliseconds timeout) const;
+    enum class ShowAnswer { Shown, NoWindow, None };
+    [[nodiscard]] ShowAnswer askToShow(std::chrono::milliseconds timeout) const;
+    // Sends request and reads the whole answer, up to the running instance's disconnection
+    // when untilClosed, else up to the first line break; none on a timeout.
+    [[nodiscard]] std::optional<QByteArray> ask(QByteArrayView request, bool untilClosed,
+                                                std::chrono::milliseconds timeout) const;
     void answer(QLocalSocket *socket);
 
     const QString m_folder;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer m_server;
     QString m_problem;
+    std::function<QStringList()> m_statusSource;
+    bool m_withoutWindow = false;
+    bool m_otherHasNoWindow = false;
 };
 
 } // namespace quelmora

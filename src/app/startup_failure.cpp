@@ -1,6 +1,7 @@
 #include "startup_failure.h"
 #include "state/app_root.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
 
@@ -12,6 +13,9 @@ namespace {
 
 bool hasDisplay()
 {
+    // --help and the run without a window have no QApplication to show a box with.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return false;
     const QString platform = QGuiApplication::platformName();
     return platform != "offscreen"_L1 && platform != "minimal"_L1;
 }
@@ -30,4 +34,10 @@ int reportStartupFailure(const QString &what, const quelmora::Problem &problem)
 void reportStartupProblem(const QString &what, const quelmora::Problem &problem)
 {
     std::fprintf(stderr, "quelmora-print-server: %s\n", qUtf8Printable(what + problem.message()));
+}
+
+void tellOperator(const QString &message)
+{
+    if (hasDisplay())
+        QMessageBox::information(nullptr, quelmora::AppRoot::applicationTitle(), message);
 }

@@ -12,3 +12,6 @@ int reportStartupFailure(const QString &what, const quelmora::Problem &problem);
 // Tells of a problem that start-up goes on past (standard error; the log and the window say it
 // in their own way): what could not be done, then the problem.
 void reportStartupProblem(const QString &what, const quelmora::Problem &problem);
+
+// Shows message in a message box when there is a display; nothing otherwise.
+void tellOperator(const QString &message);

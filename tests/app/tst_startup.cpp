@@ -180,7 +180,17 @@ private Q_SLOTS:
                                    u"--api-base <URL>"_s,
                                    u"--admin-base <URL>"_s,
                                    u"--update-url <URL>"_s,
-                                   u"--ca-file <PATH>"_s};
+                                   u"--ca-file <PATH>"_s,
+                                   u"--headless"_s,
+                                   u"--password-file <F>"_s,
+                                   u"--status"_s,
+                                   u"--sign-in <EMAIL>"_s,
+                                   u"--list-shops"_s,
+                                   u"--shop <ID>"_s,
+                                   u"--list-displays"_s,
+                                   u"--list-printers"_s,
+                                   u"--printer <ID=URL>"_s,
+                                   u"--copies <ID=N>"_s};
         // One line each: every line starts with an option, and each option has its line.
         QCOMPARE(optionLines.size(), names.size() + 1); // and --help-all
         for (const QString &line : optionLines)

@@ -10,6 +10,7 @@
 #include "task_wait.h"
 
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -399,6 +400,43 @@ private Q_SLOTS:
         m_printing->releaseSendings();
         QTRY_COMPARE(recordOf(*pipeline)->state, PrintRecord::State::Printed);
         QCOMPARE(jobCount(), 1);
+    }
+
+    // A stop waits for the hand-overs in progress: one is counted from its hand-over until its
+    // document went or its sending failed, and the end of the last one is told.
+    void aHandOverIsCountedUntilItsDocumentGoesOrFails_data()
+    {
+        QTest::addColumn<bool>("sendingFails");
+        QTest::newRow("document sent") << false;
+        QTest::newRow("sending failed") << true;
+    }
+
+    void aHandOverIsCountedUntilItsDocumentGoesOrFails()
+    {
+        QFETCH(bool, sendingFails);
+        m_printing->setSendingsHeld(true);
+        if (sendingFails)
+            m_printing->setSendFailure(u"the printer went away"_s);
+        auto pipeline = startProgram();
+        QSignalSpy ended(pipeline.get(), &TicketPipeline::handOversEnded);
+        // What the pipeline counts when it tells the end (a retry may start right after).
+        QList<int> countedAtTheEnd;
+        connect(pipeline.get(), &TicketPipeline::handOversEnded, this,
+                [&] { countedAtTheEnd.append(pipeline->handOversInProgress()); });
+        QCOMPARE(pipeline->handOversInProgress(), 0);
+        pipeline->setDisplayPrinter(displayId, printerA);
+        QVERIFY(pipeline->requestAutomatic(displayId, toPrint()));
+        QTRY_COMPARE(recordOf(*pipeline)->state, PrintRecord::State::Sending);
+        QCOMPARE(pipeline->handOversInProgress(), 1);
+        QCOMPARE(ended.size(), 0);
+
+        m_printing->releaseSendings();
+        QTRY_VERIFY(ended.size() >= 1);
+        QCOMPARE(countedAtTheEnd.first(), 0);
+        if (!sendingFails)
+            QTRY_COMPARE(recordOf(*pipeline)->state, PrintRecord::State::Printed);
+        else // the failed hand-over is tried again
+            QTRY_VERIFY(recordOf(*pipeline)->attempts >= 2);
     }
 
     // A job stopped by its own errors is a failed print: cancelled, said with its id and the

@@ -5,6 +5,7 @@
 #include "state/display_page_state.h"
 #include "state/displays_page_state.h"
 #include "state/home_page_state.h"
+#include "state/my_app_state.h"
 
 using namespace Qt::StringLiterals;
 
@@ -118,6 +119,28 @@ void ProgramHealthState::recompute()
         m_polling = polling;
         Q_EMIT pollingChanged();
     }
+}
+
+QStringList ProgramHealthState::statusLines() const
+{
+    if (!m_root.appState()->hasUser())
+        return {u"Sin sesión iniciada"_s};
+    const int count = m_displays ? m_displays->tabs()->rowCount() : 0;
+    if (count == 0)
+        return {u"Sin displays cargados"_s};
+    QStringList lines;
+    for (int row = 0; row < count; ++row) {
+        const DisplaySlot &slot = m_displays->tabs()->slotAt(row);
+        DisplayPageState *page = slot.page();
+        const std::optional<PrinterEntry> &printer = page->selectedPrinter();
+        QString line = u"%1 (%2): impresora %3"_s.arg(
+            slot.display().name, QString::number(slot.display().id),
+            printer ? printer->name + u" ["_s + printer->url + u']' : u"ninguna"_s);
+        if (const QString health = page->health()->text(); !health.isEmpty())
+            line += u" · "_s + health;
+        lines.append(line);
+    }
+    return lines;
 }
 
 QString ProgramHealthState::displayName(qint64 displayId) const

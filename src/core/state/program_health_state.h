@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 namespace quelmora {
 
@@ -29,6 +30,11 @@ public:
     // Whether a displays screen with at least one display is open: closing the window then must
     // not stop printing.
     [[nodiscard]] bool isPolling() const { return m_polling; }
+
+    // One line per display of the displays screen, for --status: "<name> (<id>): impresora
+    // <printer or "ninguna">[ · <the display's status line>]". Without displays, one line that
+    // says why: not signed in, or no displays loaded.
+    [[nodiscard]] QStringList statusLines() const;
 
     [[nodiscard]] static QString allWellText();
     [[nodiscard]] static QString notificationTitle();

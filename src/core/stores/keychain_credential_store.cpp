@@ -70,4 +70,13 @@ QCoro::Task<bool> KeychainCredentialStore::remove(QString name)
     co_return job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound;
 }
 
+bool KeychainCredentialStore::isReachable()
+{
+#ifdef Q_OS_LINUX
+    return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
+#else
+    return true;
+#endif
+}
+
 } // namespace quelmora

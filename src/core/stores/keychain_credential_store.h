@@ -25,6 +25,10 @@ public:
 
     [[nodiscard]] const QString &service() const { return m_service; }
 
+    // Whether there is a keychain to ask: always on Windows and macOS; on Linux only with a
+    // session bus, which the Secret Service is reached through (a system service has none).
+    [[nodiscard]] static bool isReachable();
+
 private:
     // Starts job and waits for it to finish.
     [[nodiscard]] static QCoro::Task<> run(QKeychain::Job &job);

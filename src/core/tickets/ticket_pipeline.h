@@ -104,6 +104,10 @@ public:
     // chosen when they arrive; tickets that wait for one go as soon as one is chosen.
     void setDisplayPrinter(qint64 displayId, std::optional<QString> printerUrl);
 
+    // How many tickets are between their hand-over and their document sent: a stop waits for
+    // them, so that no job is left created but empty.
+    [[nodiscard]] int handOversInProgress() const { return m_handOvers; }
+
     // The journal's records, newest first (read on the journal's thread).
     [[nodiscard]] QCoro::Task<QList<PrintRecord>> records();
     // A display's records that wait with their ticket, and those given up since failedSince.
@@ -118,9 +122,12 @@ public:
 Q_SIGNALS:
     // A record was written to the journal.
     void recordChanged(const quelmora::PrintRecord &record);
+    // The last hand-over in progress ended (handed over or not).
+    void handOversEnded();
 
 private:
     struct Ticket;
+    class HandOverCount;
     // Where a ticket's coroutine starts: a new or listed-again ticket at its take-on, one
     // taken up after a restart at the step its record stood at.
     enum class Start { TakeOn, HandOver, FollowSentJob, CheckSending };
@@ -182,6 +189,7 @@ private:
     QHash<qint64, int> m_displayCopies;
     // Ids of tickets that print without a journal record (it could not be written).
     qint64 m_nextMemoryId = -2;
+    int m_handOvers = 0;
 };
 
 } // namespace quelmora

@@ -56,6 +56,27 @@ private:
 
 } // namespace
 
+// Counts a hand-over in progress for as long as it lives, whichever way the step ends.
+class TicketPipeline::HandOverCount
+{
+public:
+    explicit HandOverCount(TicketPipeline &pipeline)
+        : m_pipeline(&pipeline)
+    {
+        ++pipeline.m_handOvers;
+    }
+    ~HandOverCount()
+    {
+        if (m_pipeline && --m_pipeline->m_handOvers == 0)
+            Q_EMIT m_pipeline->handOversEnded();
+    }
+    HandOverCount(const HandOverCount &) = delete;
+    HandOverCount &operator=(const HandOverCount &) = delete;
+
+private:
+    QPointer<TicketPipeline> m_pipeline;
+};
+
 QCoro::Task<> TicketPipeline::carry(std::shared_ptr<Ticket> ticket, Start start)
 {
     QPointer<TicketPipeline> self(this);
@@ -214,6 +235,7 @@ QCoro::Task<> TicketPipeline::waitForTurn(std::shared_ptr<Ticket> ticket)
 QCoro::Task<std::optional<QString>> TicketPipeline::handOver(std::shared_ptr<Ticket> ticket)
 {
     QPointer<TicketPipeline> self(this);
+    const HandOverCount counting(*this);
     PrintRecord &record = ticket->record;
     // A job followed after a restart whose kept bytes were gone has nothing to send again.
     if (ticket->ticket.pdf.isEmpty()) {
