@@ -1,13 +1,13 @@
 #include "backend_endpoints.h"
-#include "sized_pdf.h"
-#include "tickets/ticket_pipeline.h"
 #include "printings_answer.h"
 #include "program_fixture.h"
 #include "services/poller_service.h"
+#include "sized_pdf.h"
 #include "state/display_health_state.h"
 #include "state/display_page_state.h"
 #include "stores/remembered_keys.h"
 #include "task_wait.h"
+#include "tickets/ticket_pipeline.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -3,6 +3,7 @@
 #include "printing/escpos/escpos_commands.h"
 
 #include <QCoro/QCoroAbstractSocket>
+#include <QCoro/QCoroSignal>
 #include <QElapsedTimer>
 
 using namespace Qt::StringLiterals;
@@ -22,21 +23,22 @@ EscPosLink::~EscPosLink()
 
 QCoro::Task<Result<void, PrintFailure>> EscPosLink::open(QDeadlineTimer deadline)
 {
-    auto connecting = qCoro(m_socket.get())
-                          .connectToHost(m_address.host, m_address.port, QIODevice::ReadWrite,
-                                         QAbstractSocket::AnyIPProtocol,
-                                         std::max(1ms, std::chrono::milliseconds(
-                                                           deadline.remainingTime())));
-    const bool connected = co_await std::move(connecting);
-    if (connected)
+    // Awaited state by state: a refused connection ends the wait at once, where waiting for
+    // the connected signal alone would last until the deadline.
+    m_socket->connectToHost(m_address.host, m_address.port);
+    while (m_socket->state() != QAbstractSocket::ConnectedState &&
+           m_socket->state() != QAbstractSocket::UnconnectedState && !deadline.hasExpired()) {
+        auto changing = qCoro(m_socket.get(), &QAbstractSocket::stateChanged,
+                              std::max(1ms, std::chrono::milliseconds(deadline.remainingTime())));
+        co_await std::move(changing);
+    }
+    if (m_socket->state() == QAbstractSocket::ConnectedState)
         co_return Result<void, PrintFailure>();
-    const QString why = m_socket->error() == QAbstractSocket::UnknownSocketError
-                            ? u"no answer"_s
-                            : m_socket->errorString();
+    const QString why = m_socket->state() == QAbstractSocket::UnconnectedState
+                            ? m_socket->errorString()
+                            : u"no answer"_s;
     m_socket->abort();
-    co_return PrintFailure(
-        u"the printer %1 cannot be reached: %2"_s.arg(m_address.display(), why),
-        PrintFailure::Reason::Other);
+    co_return PrintFailure(u"the printer %1 cannot be reached: %2"_s.arg(m_address.display(), why));
 }
 
 QCoro::Task<std::optional<char>> EscPosLink::ask(int n, std::chrono::milliseconds answerWait)
@@ -74,8 +76,7 @@ QCoro::Task<EscPosStatus> EscPosLink::askStatus(std::chrono::milliseconds answer
     co_return EscPosStatus::fromAnswers(printer, cause, paper);
 }
 
-QCoro::Task<Result<void, PrintFailure>> EscPosLink::write(QByteArray bytes,
-                                                          QDeadlineTimer deadline)
+QCoro::Task<Result<void, PrintFailure>> EscPosLink::write(QByteArray bytes, QDeadlineTimer deadline)
 {
     const auto failed = [this](const QString &why) {
         return PrintFailure(u"the ticket could not be written whole to the printer %1: %2"_s.arg(

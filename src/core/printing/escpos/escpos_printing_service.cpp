@@ -149,13 +149,13 @@ QCoro::Task<Result<int, PrintFailure>> EscPosPrintingService::createJob(DirectPr
 
     const int dots = address->dots;
     const int copies = job.copies;
-    auto rendering = QtConcurrent::run([pdf = document.value(), dots, copies]()
-                                           -> Result<QByteArray, PrintFailure> {
-        const Result<QImage, PrintFailure> image = EscPosRaster::render(pdf, dots);
-        if (!image)
-            return image.failure();
-        return EscPosCommands::job(image.value(), copies);
-    });
+    auto rendering = QtConcurrent::run(
+        [pdf = document.value(), dots, copies]() -> Result<QByteArray, PrintFailure> {
+            const Result<QImage, PrintFailure> image = EscPosRaster::render(pdf, dots);
+            if (!image)
+                return image.failure();
+            return EscPosCommands::job(image.value(), copies);
+        });
     const Result<QByteArray, PrintFailure> bytes = co_await std::move(rendering);
     const auto state = guard.lock();
     if (!state)
@@ -239,10 +239,10 @@ QCoro::Task<Result<void, PrintFailure>> EscPosPrintingService::sendDocument(int 
         co_return serviceEnded();
     note(after.toPrinterStatus());
     if (after.paperEnd)
-        end(JobStatus{PrintJobState::Aborted,
-                      {u"media-empty-error"_s, u"aborted-by-system"_s},
-                      u"the paper ran out at the printer %1 during the ticket"_s.arg(
-                          address.display())});
+        end(JobStatus{
+            PrintJobState::Aborted,
+            {u"media-empty-error"_s, u"aborted-by-system"_s},
+            u"the paper ran out at the printer %1 during the ticket"_s.arg(address.display())});
     else
         end(JobStatus{PrintJobState::Completed, {}, {}});
     co_return Result<void, PrintFailure>();
