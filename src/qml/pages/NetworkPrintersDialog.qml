@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Quelmora
 import Quelmora.Core
 
 // "Impresoras de red": the network receipt printers added so far, one row each with its name,
