@@ -19,8 +19,7 @@ Dialog {
     width: Math.min(640, Overlay.overlay ? Overlay.overlay.width - 32 : 640)
     closePolicy: Popup.CloseOnEscape
 
-    ColumnLayout {
-        anchors.fill: parent
+    contentItem: ColumnLayout {
         spacing: 12
 
         Repeater {
