@@ -1,6 +1,7 @@
 #include "printing/escpos/escpos_commands.h"
 #include "printing/escpos/escpos_printing_service.h"
 #include "printing/job_watch.h"
+#include "printing/test_page_document.h"
 
 #include "fake_escpos_printer.h"
 #include "sized_pdf.h"
@@ -342,12 +343,45 @@ private Q_SLOTS:
         QCOMPARE(m_printer->cuts().size(), 0);
     }
 
-    // The printer test page prints through the same path.
-    void testPageThroughDirectPrint()
+    void testPage_data()
     {
-        DirectPrintJob job = ticketJob(m_printer->url(), barTicket(80, 10, 40));
-        QCOMPARE(TestSupport::waitForTask(m_service->directPrint(std::move(job))).value(), true);
+        QTest::addColumn<int>("dots");
+        QTest::newRow("80 mm") << 576;
+        QTest::newRow("58 mm") << 384;
+    }
+
+    // The printer test page prints as a direct print, its line at its own size: capitals of
+    // 16 points are 4 mm tall, the line with its descenders taller, nothing cut off at the right,
+    // clean edges.
+    void testPage()
+    {
+        QFETCH(int, dots);
+        DirectPrintJob job = TestPageDocument::printJob(m_printer->url(dots));
+        const auto printed = TestSupport::waitForTask(m_service->directPrint(std::move(job)));
+        QVERIFY(printed);
+        QVERIFY(printed.value());
         QTRY_COMPARE(m_printer->cuts().size(), 1);
+        const QImage &image = m_printer->cuts().constFirst().image;
+        QCOMPARE(image.width(), dots);
+        int top = -1;
+        int bottom = -1;
+        int right = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto [from, to] = darkSpan(image, y);
+            if (from < 0)
+                continue;
+            if (top < 0)
+                top = y;
+            bottom = y;
+            right = std::max(right, to);
+        }
+        // "Prueba exitosa!" in 16-point Helvetica: cap height 11.5 points, descender 3.4.
+        const double capDots = 16 * 0.718 / 72 * 203;
+        QVERIFY2(bottom - top + 1 >= capDots && bottom - top + 1 <= capDots * 1.5,
+                 qPrintable(u"line %1 dots tall"_s.arg(bottom - top + 1)));
+        QVERIFY(capDots >= 3 * dotsPerMm);
+        QVERIFY(right < dots - 8);
+        QCOMPARE(lonelyDots(image), 0);
     }
 
     void notAReceiptPrinter()
