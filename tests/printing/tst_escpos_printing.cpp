@@ -250,6 +250,38 @@ private Q_SLOTS:
         QCOMPARE(verdictOn(statusOf(jobId)), JobVerdict::Printed);
     }
 
+    // Two jobs for one printer at once take turns: a receipt printer serves one connection at a
+    // time, and a status question meanwhile is answered from what the job's questions heard.
+    void jobsTakeTurns()
+    {
+        const auto create = [this](int copies) {
+            return TestSupport::waitForTask(m_service->createJob(ticketJob(
+                                                m_printer->url(), barTicket(80, 10, 40), copies)))
+                .value();
+        };
+        const int first = create(1);
+        const int second = create(2);
+        std::optional<Result<void, PrintFailure>> firstSent;
+        std::optional<Result<void, PrintFailure>> secondSent;
+        const auto send = [this](int jobId,
+                                 std::optional<Result<void, PrintFailure>> &into) -> QCoro::Task<> {
+            auto sending = m_service->sendDocument(jobId);
+            into = co_await std::move(sending);
+        };
+        auto sendingFirst = send(first, firstSent);
+        auto sendingSecond = send(second, secondSent);
+        QSignalSpy connected(m_printer.get(), &FakeEscPosPrinter::connected);
+        QVERIFY(connected.wait());
+        const auto asked = TestSupport::waitForTask(m_service->printerStatus(m_printer->url()));
+        QVERIFY(asked);
+        QTRY_VERIFY(firstSent && secondSent);
+        QVERIFY(*firstSent);
+        QVERIFY(*secondSent);
+        QCOMPARE(m_printer->cuts().size(), 3);
+        QCOMPARE(m_printer->connections(), 2);
+        QCOMPARE(m_printer->mostAtOnce(), 1);
+    }
+
     void printerStates_data()
     {
         QTest::addColumn<bool>("paperEnd");

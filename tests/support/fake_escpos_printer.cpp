@@ -77,6 +77,7 @@ void FakeEscPosPrinter::take(QTcpSocket *socket)
     ++m_connections;
     auto *decoder = new EscPosDecoder;
     m_decoders.insert(socket, decoder);
+    m_mostAtOnce = std::max(m_mostAtOnce, int(m_decoders.size()));
     decoder->onStatusQuestion = [this](int n) {
         ++m_statusQuestions;
         Q_EMIT statusAsked(n);

@@ -45,6 +45,8 @@ public:
 
     [[nodiscard]] const QList<EscPosDecoder::Cut> &cuts() const { return m_cuts; }
     [[nodiscard]] int connections() const { return m_connections; }
+    // The most connections that were open at once.
+    [[nodiscard]] int mostAtOnce() const { return m_mostAtOnce; }
     [[nodiscard]] int statusQuestions() const { return m_statusQuestions; }
     [[nodiscard]] int unknownBytes() const { return m_unknownBytes; }
 
@@ -67,6 +69,7 @@ private:
     QHash<QTcpSocket *, EscPosDecoder *> m_decoders;
     QList<EscPosDecoder::Cut> m_cuts;
     int m_connections = 0;
+    int m_mostAtOnce = 0;
     int m_statusQuestions = 0;
     int m_unknownBytes = 0;
 };

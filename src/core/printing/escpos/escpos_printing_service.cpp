@@ -8,6 +8,7 @@
 #include "stores/preferences_store.h"
 
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
 #include <QDateTime>
 #include <QPointer>
 #include <QtConcurrent>
@@ -33,21 +34,26 @@ QString notReadyText(const EscPosAddress &address, const EscPosStatus &status)
     return u"the printer %1 %2"_s.arg(address.display(), what);
 }
 
-// Marks a printer busy in the service's state for as long as it lives.
+// Takes a printer in the service's state for as long as it lives: a receipt printer serves one
+// connection at a time. Its end is told to whoever waits for the printer.
 template<typename State>
 class BusyPrinter
 {
 public:
-    BusyPrinter(const std::shared_ptr<State> &state, QString url)
+    BusyPrinter(const std::shared_ptr<State> &state, QString url,
+                QPointer<EscPosPrintingService> service)
         : m_state(state)
         , m_url(std::move(url))
+        , m_service(std::move(service))
     {
-        ++state->busy[m_url];
+        state->busy.insert(m_url);
     }
     ~BusyPrinter()
     {
-        if (const auto state = m_state.lock(); state && --state->busy[m_url] <= 0)
+        if (const auto state = m_state.lock())
             state->busy.remove(m_url);
+        if (m_service)
+            Q_EMIT m_service->printerFreed(m_url);
     }
     BusyPrinter(const BusyPrinter &) = delete;
     BusyPrinter &operator=(const BusyPrinter &) = delete;
@@ -55,6 +61,7 @@ public:
 private:
     std::weak_ptr<State> m_state;
     QString m_url;
+    QPointer<EscPosPrintingService> m_service;
 };
 
 } // namespace
@@ -101,6 +108,7 @@ EscPosPrintingService::printerStatus(QString printerUrl)
         co_return state->lastStatus.value(printerUrl);
     const std::weak_ptr<State> guard = state;
     const Timings timings = state->timings;
+    const BusyPrinter<State> busy(state, printerUrl, this);
     state.reset();
 
     EscPosLink link(*address);
@@ -182,8 +190,18 @@ QCoro::Task<Result<void, PrintFailure>> EscPosPrintingService::sendDocument(int 
     const Timings timings = state->timings;
     const std::weak_ptr<State> guard = state;
     const QPointer<EscPosPrintingService> self(this);
+    // Another job or a status question has the printer: this job waits its turn, its time
+    // counted from when it has the printer.
+    while (state->busy.contains(url)) {
+        state.reset();
+        auto freeing = qCoro(this, &EscPosPrintingService::printerFreed, timings.jobLimit);
+        co_await std::move(freeing);
+        state = guard.lock();
+        if (!state || !self)
+            co_return serviceEnded();
+    }
     const QDeadlineTimer deadline(timings.jobLimit);
-    BusyPrinter<State> busy(state, url);
+    const BusyPrinter<State> busy(state, url, self);
     state.reset();
 
     // Every way out but a whole write leaves the job cancelled, as the job's document never

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 
 #include <chrono>
 #include <memory>
@@ -63,6 +64,8 @@ public:
 Q_SIGNALS:
     // A job's bytes reached the printer whole (before its status was asked again).
     void jobWritten(int jobId);
+    // The printer's connection has closed: the next job for it may go.
+    void printerFreed(const QString &printerUrl);
 
 private:
     struct Job
@@ -78,9 +81,9 @@ private:
         Timings timings;
         int nextJobId = firstJobId;
         QHash<int, Job> jobs;
-        // The printers a job is being written to, and what each said last: a printer takes one
-        // connection at a time, so its status is not asked beside a job.
-        QHash<QString, int> busy;
+        // The printers connected to now, and what each said last: a printer takes one
+        // connection at a time, so its status is not asked beside a job, and jobs take turns.
+        QSet<QString> busy;
         QHash<QString, PrinterStatus> lastStatus;
     };
 
