@@ -1,7 +1,6 @@
 #include "printing/escpos/escpos_raster.h"
 
 #include <QBuffer>
-#include <QPainter>
 #include <QPdfDocument>
 
 #include <algorithm>
@@ -23,24 +22,53 @@ QImage blankOneBit(int width, int height)
 
 } // namespace
 
-QImage EscPosRaster::toOneBit(const QImage &picture)
+namespace {
+
+// Sets the dots of the picture's dark pixels in the one-bit image from column left of row top
+// on, by the threshold; a transparent pixel is paper. Works on 32-bit pixels straight: a
+// painter would cost more than the rendering.
+void thresholdInto(const QImage &picture, QImage &oneBit, int left, int top)
 {
-    // Whatever the renderer leaves transparent is paper.
-    QImage grey(picture.size(), QImage::Format_Grayscale8);
-    grey.fill(Qt::white);
-    {
-        QPainter painter(&grey);
-        painter.drawImage(0, 0, picture);
-    }
-    QImage oneBit = blankOneBit(grey.width(), grey.height());
-    for (int y = 0; y < grey.height(); ++y) {
-        const uchar *in = grey.constScanLine(y);
-        uchar *out = oneBit.scanLine(y);
-        for (int x = 0; x < grey.width(); ++x) {
-            if (in[x] < threshold)
-                out[x / 8] |= uchar(0x80 >> (x % 8));
+    const QImage pixels = picture.format() == QImage::Format_ARGB32_Premultiplied ||
+                                  picture.format() == QImage::Format_ARGB32 ||
+                                  picture.format() == QImage::Format_RGB32
+                              ? picture
+                              : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const bool premultiplied = pixels.format() != QImage::Format_ARGB32;
+    const int width = std::min(pixels.width(), oneBit.width() - left);
+    for (int y = 0; y < pixels.height() && top + y < oneBit.height(); ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+        uchar *out = oneBit.scanLine(top + y);
+        for (int x = 0; x < width; ++x) {
+            const QRgb pixel = in[x];
+            const int alpha = qAlpha(pixel);
+            if (alpha == 0)
+                continue;
+            // Grey on white paper: the pixel's luminance, its transparent part white.
+            int red = qRed(pixel);
+            int green = qGreen(pixel);
+            int blue = qBlue(pixel);
+            if (!premultiplied) {
+                red = red * alpha / 255;
+                green = green * alpha / 255;
+                blue = blue * alpha / 255;
+            }
+            const int paper = 255 - alpha;
+            const int grey = (red * 299 + green * 587 + blue * 114) / 1000 + paper;
+            if (grey < EscPosRaster::threshold) {
+                const int at = left + x;
+                out[at / 8] |= uchar(0x80 >> (at % 8));
+            }
         }
     }
+}
+
+} // namespace
+
+QImage EscPosRaster::toOneBit(const QImage &picture)
+{
+    QImage oneBit = blankOneBit(picture.width(), picture.height());
+    thresholdInto(picture, oneBit, 0, 0);
     return oneBit;
 }
 
@@ -80,30 +108,25 @@ Result<QImage, PrintFailure> EscPosRaster::render(const QByteArray &pdf, int dot
             width = dots;
         }
         const QSize size(std::max(1, int(std::lround(width))), std::max(1, int(std::lround(rows))));
+        // Drawn without smoothing: every pixel is thresholded to one dot anyway, and an edge
+        // drawn aliased is cut where it covers half a pixel, as the threshold would, sooner.
         QPdfDocumentRenderOptions options;
-        options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
-        const QImage rendered = document.render(page, size, options);
+        options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations |
+                               QPdfDocumentRenderOptions::RenderFlag::TextAliased |
+                               QPdfDocumentRenderOptions::RenderFlag::PathAliased |
+                               QPdfDocumentRenderOptions::RenderFlag::Grayscale);
+        QImage rendered = document.render(page, size, options);
         if (rendered.isNull())
             return PrintFailure(u"page %1 of the document cannot be rendered"_s.arg(page + 1));
-        pages.append(toOneBit(rendered));
-        height += pages.constLast().height();
+        height += rendered.height();
+        pages.append(std::move(rendered));
     }
 
     QImage ticket = blankOneBit(dots, height);
     int top = 0;
-    for (const QImage &page : pages) {
-        // Centred on the paper; the bits are copied, not painted, so nothing is smoothed.
-        const int left = (dots - page.width()) / 2;
-        for (int y = 0; y < page.height(); ++y) {
-            const uchar *in = page.constScanLine(y);
-            uchar *out = ticket.scanLine(top + y);
-            for (int x = 0; x < page.width(); ++x) {
-                if (in[x / 8] & (0x80 >> (x % 8))) {
-                    const int at = left + x;
-                    out[at / 8] |= uchar(0x80 >> (at % 8));
-                }
-            }
-        }
+    for (const QImage &page : std::as_const(pages)) {
+        // Centred on the paper; thresholded into place, so nothing is smoothed.
+        thresholdInto(page, ticket, (dots - page.width()) / 2, top);
         top += page.height();
     }
     const int inked = inkedHeight(ticket);
