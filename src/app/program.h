@@ -5,6 +5,8 @@
 #include "engine/engine.h"
 #include "memory_release.h"
 #include "net/endpoint_settings.h"
+#include "printing/escpos/escpos_printing_service.h"
+#include "printing/printing_router.h"
 #include "printing/system_printing_service.h"
 #include "state/app_root.h"
 #include "stores/keychain_credential_store.h"
@@ -54,7 +56,10 @@ private:
 
     SettingsPreferencesStore m_preferences;
     KeychainCredentialStore m_credentials;
-    SystemPrintingService m_printing;
+    SystemPrintingService m_systemPrinting;
+    // The network receipt printers, beside the system's printers.
+    EscPosPrintingService m_receiptPrinting{&m_preferences};
+    PrintingRouter m_printing{m_systemPrinting, m_receiptPrinting};
     Engine m_engine;
     AppRoot m_root;
     // Last, so that the views go before the states they show.

@@ -9,11 +9,16 @@ namespace SizedPdf {
 
 QByteArray make(QSizeF pageSize, const QString &word, int pageCount, int rotation)
 {
-    const QByteArray width = QByteArray::number(pageSize.width(), 'f', 3);
-    const QByteArray height = QByteArray::number(pageSize.height(), 'f', 3);
     const QByteArray content = "BT /F1 10 Tf 10 " +
                                QByteArray::number(pageSize.height() - 30, 'f', 3) + " Td (" +
                                word.toLatin1() + ") Tj ET";
+    return drawn(pageSize, content, pageCount, rotation);
+}
+
+QByteArray drawn(QSizeF pageSize, const QByteArray &content, int pageCount, int rotation)
+{
+    const QByteArray width = QByteArray::number(pageSize.width(), 'f', 3);
+    const QByteArray height = QByteArray::number(pageSize.height(), 'f', 3);
     // Objects 1 to 3: catalog, page tree, font; then a page and its contents per page.
     QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", QByteArray(),
                               "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};

@@ -19,6 +19,10 @@ constexpr double pointsPerMillimetre = 72.0 / 25.4;
 // each with word in 10-point Helvetica 10 points from the left edge and 30 from the top.
 QByteArray make(QSizeF pageSize, const QString &word, int pageCount = 1, int rotation = 0);
 
+// A document of pageCount pages of pageSize points whose every page is drawn by content, a PDF
+// content stream with the standard Helvetica as /F1 (points from the bottom left corner).
+QByteArray drawn(QSizeF pageSize, const QByteArray &content, int pageCount = 1, int rotation = 0);
+
 // A ticket as the admin site sends one: a page of 80 x 100 mm with word on it.
 QByteArray ticket(const QString &word);
 

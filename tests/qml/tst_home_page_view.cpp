@@ -3,6 +3,7 @@
 #include "program_fixture.h"
 #include "state/app_theme.h"
 #include "state/home_page_state.h"
+#include "task_wait.h"
 #include "view_harness.h"
 
 #include <QDir>
@@ -233,6 +234,41 @@ private Q_SLOTS:
                                                u"No existen actualizaciones disponibles"_s;
         QVERIFY(messageShown);
         click(named(u"noUpdateCloseButton"_s));
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+    }
+
+    // The menu entry "Impresoras de red" opens its dialog; a printer added there gets its row
+    // and is kept in the preferences; "Quitar" removes it and "Cerrar" closes the dialog.
+    void theMenuOpensTheNetworkPrinters()
+    {
+        show(900);
+        QQuickItem *entry = openMenuEntry(u"menuNetworkPrinters"_s);
+        QVERIFY(entry);
+        QCOMPARE(entry->property("text").toString(), u"Impresoras de red"_s);
+        click(entry);
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = m_view->findChild<QObject *>(u"networkPrintersDialog"_s)));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QCOMPARE(dialog->property("title").toString(), u"Impresoras de red"_s);
+        QCOMPARE(named(u"networkPrinterName"_s)->property("label").toString(), u"Nombre"_s);
+        QCOMPARE(named(u"networkPrinterAddress"_s)->property("label").toString(), u"Dirección"_s);
+        QCOMPARE(named(u"networkPrinterPaper"_s)->property("model").toStringList(),
+                 (QStringList{u"80 mm"_s, u"58 mm"_s}));
+        QCOMPARE(named(u"addNetworkPrinter"_s)->property("text").toString(), u"Agregar"_s);
+
+        named(u"networkPrinterName"_s)->setProperty("text", u"Caja"_s);
+        named(u"networkPrinterAddress"_s)->setProperty("text", u"192.0.2.10"_s);
+        click(named(u"addNetworkPrinter"_s));
+        QTRY_COMPARE(allNamed(u"networkPrinterRow"_s).size(), 1);
+        QTRY_VERIFY(drawnTexts(m_harness.window()->contentItem()).contains(u"192.0.2.10:9100"_s));
+        QTRY_VERIFY(
+            TestSupport::waitForTask(m_fixture->preferences.readString(u"network_printers"_s))
+                .value_or(QString())
+                .contains(u"escpos://192.0.2.10:9100?dots=576"_s));
+
+        click(named(u"removeNetworkPrinter"_s));
+        QTRY_COMPARE(allNamed(u"networkPrinterRow"_s).size(), 0);
+        click(named(u"closeNetworkPrinters"_s));
         QTRY_VERIFY(!dialog->property("visible").toBool());
     }
 };

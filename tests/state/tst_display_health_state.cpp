@@ -1,13 +1,13 @@
 #include "backend_endpoints.h"
-#include "sized_pdf.h"
-#include "tickets/ticket_pipeline.h"
 #include "printings_answer.h"
 #include "program_fixture.h"
 #include "services/poller_service.h"
+#include "sized_pdf.h"
 #include "state/display_health_state.h"
 #include "state/display_page_state.h"
 #include "stores/remembered_keys.h"
 #include "task_wait.h"
+#include "tickets/ticket_pipeline.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -198,6 +198,14 @@ private Q_SLOTS:
                                  << u"Impresora sin conexión"_s;
         QTest::newRow("connecting") << status(State::Processing, {u"connecting-to-device"_s})
                                     << u"Impresora sin conexión"_s;
+        QTest::newRow("cover open")
+            << status(State::Stopped, {u"cover-open-error"_s, u"offline-report"_s})
+            << u"Impresora con la tapa abierta"_s;
+        QTest::newRow("paper running low")
+            << status(State::Idle, {u"media-low-warning"_s}) << u"Impresora con poco papel"_s;
+        QTest::newRow("paper running low and out")
+            << status(State::Stopped, {u"media-empty-error"_s, u"media-low-warning"_s})
+            << u"Impresora sin papel"_s;
         QTest::newRow("other error with a message")
             << status(State::Stopped, {u"door-open-error"_s}, u"Tapa <b>abierta</b>"_s)
             << u"Impresora con error: Tapa <b>abierta</b>"_s;

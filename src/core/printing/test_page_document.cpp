@@ -1,5 +1,7 @@
 #include "printing/test_page_document.h"
 
+#include "printing/escpos/escpos_address.h"
+
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -74,6 +76,12 @@ Result<QByteArray, PrintFailure> savedBytes(HPDF_Doc document, const HaruError &
     return bytes;
 }
 
+// The receipt strip written on a worker thread; the format is the coroutine's own copy.
+QCoro::Task<Result<QByteArray, PrintFailure>> generateReceipt(PageFormat format)
+{
+    co_return co_await QtConcurrent::run([format] { return TestPageDocument::write(format); });
+}
+
 } // namespace
 
 QString TestPageDocument::text()
@@ -86,14 +94,25 @@ PageFormat TestPageDocument::pageFormat()
     return PageFormat::a4(marginCentimetres);
 }
 
+PageFormat TestPageDocument::receiptFormat(int dots)
+{
+    const double margin = PageFormat::pointsFromCentimetres(0.2);
+    return PageFormat{QSizeF(dots / 203.0 * 72.0, PageFormat::pointsFromCentimetres(1.5)),
+                      QMarginsF(margin, margin, margin, margin)};
+}
+
 Result<QByteArray, PrintFailure> TestPageDocument::write()
+{
+    return write(pageFormat());
+}
+
+Result<QByteArray, PrintFailure> TestPageDocument::write(PageFormat format)
 {
     HaruError error;
     const Document document(HPDF_New(&recordError, &error));
     if (!document)
         return PrintFailure(u"the test page could not be written: libharu has no memory"_s);
 
-    const PageFormat format = pageFormat();
     HPDF_Page page = HPDF_AddPage(document.get());
     // The standard font by name: libharu then refers to it without embedding it.
     HPDF_Font font = page ? HPDF_GetFont(document.get(), "Helvetica", nullptr) : nullptr;
@@ -110,7 +129,7 @@ Result<QByteArray, PrintFailure> TestPageDocument::write()
 
 QCoro::Task<Result<QByteArray, PrintFailure>> TestPageDocument::generate()
 {
-    co_return co_await QtConcurrent::run(&TestPageDocument::write);
+    co_return co_await QtConcurrent::run([] { return TestPageDocument::write(); });
 }
 
 DocumentProducer TestPageDocument::producer()
@@ -121,6 +140,14 @@ DocumentProducer TestPageDocument::producer()
 DirectPrintJob TestPageDocument::printJob(const QString &printerUrl)
 {
     DirectPrintJob job;
+    if (const std::optional<EscPosAddress> receipt = EscPosAddress::fromUrl(printerUrl)) {
+        const PageFormat format = receiptFormat(receipt->dots);
+        job.printerUrl = printerUrl;
+        job.jobName = u"Document"_s;
+        job.pageFormat = format;
+        job.producer = [format](PageFormat) { return generateReceipt(format); };
+        return job;
+    }
     job.printerUrl = printerUrl;
     job.jobName = u"Document"_s;
     job.pageFormat = pageFormat();

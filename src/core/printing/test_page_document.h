@@ -25,14 +25,21 @@ public:
     [[nodiscard]] static QString text();
     // A4 portrait with the 2 cm margins.
     [[nodiscard]] static PageFormat pageFormat();
+    // For a network receipt printer: a strip as wide as its dots print at 203 dpi, 15 mm long,
+    // with 2 mm margins, so that the line prints at its own size (its capitals 4 mm tall) rather
+    // than an A4 page shrunk to the roll.
+    [[nodiscard]] static PageFormat receiptFormat(int dots);
 
     // Writes the page, blocking while libharu works: call it off the user-interface thread.
     [[nodiscard]] static Result<QByteArray, PrintFailure> write();
+    // The page in another format, the line at the same place inside its margins.
+    [[nodiscard]] static Result<QByteArray, PrintFailure> write(PageFormat format);
     // Writes the page on a worker thread.
     [[nodiscard]] static QCoro::Task<Result<QByteArray, PrintFailure>> generate();
     // A producer that ignores the format it is asked for and writes the A4 page anew each time.
     [[nodiscard]] static DocumentProducer producer();
-    // The direct print of the test page on printerUrl, job "Document".
+    // The direct print of the test page on printerUrl, job "Document"; on a network receipt
+    // printer the page is the receipt strip.
     [[nodiscard]] static DirectPrintJob printJob(const QString &printerUrl);
 };
 

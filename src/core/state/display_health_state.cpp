@@ -152,10 +152,16 @@ QString DisplayHealthState::printerProblemText(const Result<PrinterStatus, Print
         return u"Impresora en pausa"_s;
     if (hasReason(status, {u"media-empty", u"media-needed"}))
         return u"Impresora sin papel"_s;
+    // A receipt printer with its cover open also says it is offline: the cover comes first.
+    if (hasReason(status, {u"cover-open"}))
+        return u"Impresora con la tapa abierta"_s;
     if (hasReason(status, {u"offline", u"connecting-to-device"}))
         return u"Impresora sin conexión"_s;
     const auto error = std::find_if(status.reasons.cbegin(), status.reasons.cend(),
                                     [](const QString &r) { return r.endsWith(u"-error"); });
+    // Printing goes on while the roll runs low; the operator is told to have one ready.
+    if (error == status.reasons.cend() && !stopped && hasReason(status, {u"media-low"}))
+        return u"Impresora con poco papel"_s;
     if (error == status.reasons.cend() && !stopped)
         return {};
     QString reason = status.message;

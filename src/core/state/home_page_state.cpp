@@ -200,9 +200,12 @@ QCoro::Task<> HomePageState::_exportDiagnostics(QString path)
 {
     QPointer<HomePageState> self(this);
     const ScreenContext context = m_context;
-    DiagnosticsSources sources{context.pipeline,          context.printing,
-                               context.backend.settings(),  QCoreApplication::applicationVersion(),
-                               defaultLogFilePath(),        SettingsPreferencesStore::location(),
+    DiagnosticsSources sources{context.pipeline,
+                               context.printing,
+                               context.backend.settings(),
+                               QCoreApplication::applicationVersion(),
+                               defaultLogFilePath(),
+                               SettingsPreferencesStore::location(),
                                QDateTime::currentDateTime()};
     const std::weak_ptr<const void> rootAlive = context.loadingOverlay.lifetime();
     auto saving = DiagnosticsBundle::save(sources, path);
@@ -223,6 +226,13 @@ QCoro::Task<> HomePageState::_exportDiagnostics(QString path)
         co_return;
     m_exportingDiagnostics = false;
     Q_EMIT exportingDiagnosticsChanged();
+}
+
+NetworkPrintersState *HomePageState::openNetworkPrinters()
+{
+    delete m_networkPrinters;
+    m_networkPrinters = new NetworkPrintersState(m_context.preferences, m_context.printing, this);
+    return m_networkPrinters;
 }
 
 } // namespace quelmora

@@ -3,6 +3,7 @@
 #include "state/displays_page_state.h"
 #include "state/history_page_state.h"
 #include "state/mini_log_console_state.h"
+#include "state/network_printers_state.h"
 #include "state/printer_page_state.h"
 #include "state/screen_context.h"
 #include "state/screen_state.h"
@@ -92,6 +93,9 @@ public:
     // (see DiagnosticsBundle) without blocking the window; a toast says where it went or why
     // it failed. Ignored while a bundle is being written.
     Q_INVOKABLE void exportDiagnostics(const QUrl &file);
+    // The dialog "Impresoras de red" of the menu: a new state each time it opens, the one
+    // before it discarded.
+    Q_INVOKABLE quelmora::NetworkPrintersState *openNetworkPrinters();
 
     [[nodiscard]] static QString noUpdateMessage();
     [[nodiscard]] static QString diagnosticsSavedMessage(const QString &path);
@@ -127,6 +131,7 @@ private:
     QPointer<PrinterPageState> m_printerPage;
     QPointer<DisplaysPageState> m_displaysPage;
     QPointer<HistoryPageState> m_historyPage;
+    QPointer<NetworkPrintersState> m_networkPrinters;
 };
 
 } // namespace quelmora

@@ -152,6 +152,12 @@ Item {
                         }
 
                         TextMenuItem {
+                            objectName: "menuNetworkPrinters"
+                            text: "Impresoras de red"
+                            onTriggered: networkPrintersDialog.openFor(home.pageState)
+                        }
+
+                        TextMenuItem {
                             objectName: "menuDiagnostics"
                             text: "Exportar diagnóstico"
                             enabled: !home.pageState.exportingDiagnostics
@@ -275,6 +281,20 @@ Item {
             function onAccepted() {
                 home.pageState.exportDiagnostics(diagnosticsDialog.item.selectedFile)
             }
+        }
+    }
+
+    Loader {
+        id: networkPrintersDialog
+
+        active: false
+        source: "NetworkPrintersDialog.qml"
+
+        function openFor(pageState) {
+            networkPrintersDialog.active = true
+            const dialog = networkPrintersDialog.item
+            dialog.printersState = pageState.openNetworkPrinters()
+            dialog.open()
         }
     }
 
