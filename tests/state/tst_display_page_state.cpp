@@ -1,14 +1,14 @@
 #include "backend_endpoints.h"
-#include "sized_pdf.h"
-#include "tickets/ticket_pipeline.h"
 #include "net/http_client.h"
 #include "net/request_queue.h"
 #include "printings_answer.h"
 #include "program_fixture.h"
 #include "services/poller_service.h"
+#include "sized_pdf.h"
 #include "state/display_page_state.h"
 #include "stores/remembered_keys.h"
 #include "task_wait.h"
+#include "tickets/ticket_pipeline.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -402,6 +402,29 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 1, 20000);
         QCOMPARE(fixture().printing.receivedJobs().first().documents.first(), ticketPdf(8));
         QCOMPARE(fixture().requestCount(BackendPaths::ticket(8)), 1);
+    }
+
+    // A ticket refused while its printer has a problem goes as soon as the display's status
+    // line sees the printer ready again, not after its (here an hour's) pause.
+    void aPrinterReadyAgainTakesItsWaitingTicketAtOnce()
+    {
+        m_fixture->pipelineTimings.retryDelays = {std::chrono::hours(1)};
+        servePrintings({{9, u"to_print"_s}});
+        serveTicket(9);
+        fixture().printing.setPrinterStatus(
+            printerA.url,
+            PrinterStatus{PrinterStatus::State::Stopped, true, {u"media-empty-error"_s}, {}});
+        fixture().printing.setOutcome(PrintFailure(u"out of paper"_s));
+        makePage();
+        QTRY_VERIFY_WITH_TIMEOUT(!errorsLogged().isEmpty(), 20000);
+        QTRY_COMPARE(m_page->health()->printerProblem(), u"Impresora sin papel"_s);
+        QCOMPARE(jobCount(), 0);
+
+        fixture().printing.setOutcome(true);
+        fixture().printing.setPrinterStatus(printerA.url, PrinterStatus{});
+        QTRY_COMPARE_WITH_TIMEOUT(jobCount(), 1, 20000);
+        QCOMPARE(m_page->health()->printerProblem(), QString());
+        QCOMPARE(fixture().requestCount(BackendPaths::ticket(9)), 1);
     }
 
     void choosingNoneDuringTheDownloadKeepsTheTicketUntilAPrinterIsChosen()

@@ -289,10 +289,13 @@ void DisplayHealthState::setPrinterProblem(const QString &problem)
 {
     if (problem == m_printerProblem)
         return;
+    const bool hadProblem = !m_printerProblem.isEmpty();
     m_printerProblem = problem;
     if (!problem.isEmpty())
         Q_EMIT problemStarted(problem);
     Q_EMIT changed();
+    if (hadProblem)
+        Q_EMIT printerProblemEnded();
 }
 
 } // namespace quelmora

@@ -80,6 +80,9 @@ Q_SIGNALS:
     // A new problem: the backend was lost, the printer got a problem, or a ticket was given up.
     // Once per transition, not at every poll.
     void problemStarted(const QString &reason);
+    // The printer's problem has gone or changed (paper put back, cover closed, queue resumed):
+    // tickets that wait for it may go now.
+    void printerProblemEnded();
 
 private:
     QCoro::Task<> _askPrinterStatus();

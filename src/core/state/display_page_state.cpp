@@ -1,8 +1,8 @@
 #include "state/display_page_state.h"
 
-#include "tickets/ticket_pipeline.h"
 #include "services/poller_service.h"
 #include "stores/remembered_keys.h"
+#include "tickets/ticket_pipeline.h"
 
 using namespace Qt::StringLiterals;
 
@@ -35,6 +35,9 @@ DisplayPageState::DisplayPageState(qint64 displayId, PollerService &poller, Scre
     connect(&poller, &PollerService::rowsChanged, this, &DisplayPageState::_onPollerUpdate);
     connect(&poller, &PollerService::pollAnswered, m_health, &DisplayHealthState::onPollAnswered);
     connect(&poller, &PollerService::pollFailed, m_health, &DisplayHealthState::onPollFailed);
+    // A printer ready again takes its waiting tickets at once rather than after their pauses.
+    connect(m_health, &DisplayHealthState::printerProblemEnded, this,
+            [this] { m_context.pipeline.tryDisplayNow(m_displayId); });
     poller.start();
 }
 
@@ -90,7 +93,7 @@ void DisplayPageState::_onPrinterChanged(const std::optional<PrinterEntry> &prin
     m_selectedPrinter = printer;
     m_health->setPrinterUrl(printer ? std::optional(printer->url) : std::nullopt);
     m_context.pipeline.setDisplayPrinter(m_displayId,
-                                           printer ? std::optional(printer->url) : std::nullopt);
+                                         printer ? std::optional(printer->url) : std::nullopt);
 }
 
 void DisplayPageState::_onPollerUpdate()

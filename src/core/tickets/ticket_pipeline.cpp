@@ -145,8 +145,12 @@ void TicketPipeline::setDisplayCopies(qint64 displayId, int copies)
 void TicketPipeline::setDisplayPrinter(qint64 displayId, std::optional<QString> printerUrl)
 {
     m_displayPrinters.insert(displayId, printerUrl);
-    if (!printerUrl)
-        return;
+    if (printerUrl)
+        tryDisplayNow(displayId);
+}
+
+void TicketPipeline::tryDisplayNow(qint64 displayId)
+{
     ++m_printerChoices[displayId];
     // Tickets of this display that wait for a try go now.
     for (const std::shared_ptr<Ticket> &ticket : std::as_const(m_tickets)) {

@@ -103,6 +103,9 @@ public:
     // The printer chosen on a display now, or none. Tickets are handed to the printer that is
     // chosen when they arrive; tickets that wait for one go as soon as one is chosen.
     void setDisplayPrinter(qint64 displayId, std::optional<QString> printerUrl);
+    // The display's printer may print again (its problem has gone): the display's tickets
+    // that wait for their next try go now, not after their pause.
+    void tryDisplayNow(qint64 displayId);
 
     // How many tickets are between their hand-over and their document sent: a stop waits for
     // them, so that no job is left created but empty.
@@ -183,8 +186,8 @@ private:
     // The tickets on their way, by record id.
     QHash<qint64, std::shared_ptr<Ticket>> m_tickets;
     QHash<qint64, std::optional<QString>> m_displayPrinters;
-    // How many times a printer was chosen on each display: a ticket that notes it before it
-    // writes a failed try does not sleep through a choice made meanwhile.
+    // How many times each display's tickets were told to go now (a printer chosen, its problem
+    // gone): a ticket that notes it before it writes a failed try does not sleep through one.
     QHash<qint64, int> m_printerChoices;
     QHash<qint64, int> m_displayCopies;
     // Ids of tickets that print without a journal record (it could not be written).
