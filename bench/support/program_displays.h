@@ -24,7 +24,7 @@
 
 // The program's side of a displays screen, for the benchmarks: the services every page shares
 // (a logger into memory, the overlay, in-memory stores and printing, the HTTP client, the
-// backend, the print dispatcher), then one poller and one display page per display. Every
+// backend, the ticket pipeline), then one poller and one display page per display. Every
 // display remembers the same printer, so each page selects it as it starts.
 class ProgramDisplays
 {
