@@ -5,6 +5,7 @@
 #include "backend_endpoints.h"
 #include "cups_test_queues.h"
 #include "demo_backend_process.h"
+#include "private_home.h"
 #include "stores/remembered_keys.h"
 #include "stores/settings_preferences_store.h"
 #include "test_certificates.h"
@@ -148,12 +149,7 @@ private Q_SLOTS:
         QString whyNot;
         QVERIFY2(CupsTestQueues::available(&whyNot), qPrintable(whyNot));
         QVERIFY(m_dir.isValid());
-        // A home of this run's own: no preferences or journal of an earlier run.
-        const QString home = m_dir.filePath(u"home"_s);
-        QVERIFY(QDir().mkpath(home));
-        qputenv("HOME", QFile::encodeName(home));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + u"/.config"_s));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home + u"/.local/share"_s));
+        QVERIFY(usePrivateHomeAt(m_dir.filePath(u"home"_s)));
         QVERIFY(QDir().mkpath(documents()));
         // The platform goes on listing the ticket as waiting long after its download.
         QVERIFY2(m_backend.start({u"--interval-ms"_s, u"3600000"_s, u"--printed-delay-ms"_s,

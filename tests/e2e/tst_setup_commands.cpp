@@ -6,6 +6,7 @@
 #include "cups_test_queues.h"
 #include "demo_backend_process.h"
 #include "printing/system_printing_service.h"
+#include "private_home.h"
 #include "state/copies_dropdown_state.h"
 #include "state/display_page_state.h"
 #include "state/my_app_state.h"
@@ -87,12 +88,7 @@ private Q_SLOTS:
         QString whyNot;
         QVERIFY2(CupsTestQueues::available(&whyNot), qPrintable(whyNot));
         QVERIFY(m_dir.isValid());
-        // A home of this run's own: no preferences or journal of an earlier run.
-        const QString home = m_dir.filePath(u"home"_s);
-        QVERIFY(QDir().mkpath(home));
-        qputenv("HOME", QFile::encodeName(home));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + u"/.config"_s));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home + u"/.local/share"_s));
+        QVERIFY(usePrivateHomeAt(m_dir.filePath(u"home"_s)));
         QVERIFY2(m_backend.start({u"--interval-ms"_s, u"3600000"_s}),
                  qPrintable(m_backend.error()));
         QFile file(passwordFile());

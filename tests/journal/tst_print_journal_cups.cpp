@@ -1,3 +1,4 @@
+#include "cups_test_case.h"
 #include "cups_test_queues.h"
 #include "printing/cups_printing_service.h"
 #include "printings_answer.h"
@@ -43,7 +44,7 @@ const QString flakyQueue = CupsTestQueues::flaky;
 // real printer: restarts of the program (a pipeline made again on the same journal file),
 // queues that hold, refuse, cancel or abort, a printer chosen late, a journal that cannot be
 // used. In every case the ticket is printed once, or not at all with a log line saying why.
-class TestPrintJournalCups : public QObject
+class TestPrintJournalCups : public CupsTestCase
 {
     Q_OBJECT
 
@@ -131,17 +132,6 @@ private:
         return m_fixture->logged(LogLevel::Warning, text);
     }
 
-    [[nodiscard]] int printedOn(const QString &queue) const
-    {
-        return int(CupsTestQueues::printedFiles(queue).size());
-    }
-
-    static void cups(const QString &tool, const QStringList &arguments)
-    {
-        QString error;
-        QCOMPARE(CupsTestQueues::runTool(tool, arguments, &error), 0);
-    }
-
     // The jobs still waiting in a queue, as lpstat lists them.
     [[nodiscard]] static QString waitingJobs(const QString &queue)
     {
@@ -184,18 +174,14 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QString whyNot;
-        if (!CupsTestQueues::available(&whyNot))
-            QFAIL(qPrintable(whyNot));
-        const QString ppd = u"/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd"_s;
-        cups(u"lpadmin"_s, {u"-p"_s, abortingQueue, u"-E"_s, u"-v"_s,
-                            u"capture:"_s + CupsTestQueues::outputOf(abortingQueue).path(), u"-P"_s,
-                            ppd, u"-o"_s, u"printer-error-policy=abort-job"_s});
+        CupsTestCase::initTestCase();
+        addQueue(abortingQueue, {u"-o"_s, u"printer-error-policy=abort-job"_s});
     }
 
     void init()
     {
-        CupsTestQueues::clearOutput();
+        CupsTestCase::init();
+        // Its backend fails while the folder is missing, until a test makes it.
         QDir(CupsTestQueues::outputOf(abortingQueue)).removeRecursively();
         m_fixture = std::make_unique<ScreenFixture>();
         QVERIFY2(m_fixture->isReady(), qPrintable(m_fixture->error()));
@@ -215,10 +201,7 @@ private Q_SLOTS:
         m_pipeline.reset();
         m_cups.reset();
         m_fixture.reset();
-        // Queues back as the scheduler script made them, without leftover jobs.
-        CupsTestQueues::runTool(u"cancel"_s, {u"-a"_s, CupsTestQueues::paused});
-        CupsTestQueues::runTool(u"cupsdisable"_s, {CupsTestQueues::paused});
-        CupsTestQueues::runTool(u"cupsreject"_s, {CupsTestQueues::rejecting});
+        CupsTestCase::cleanup();
     }
 
     void printedOnceWhatever_data()

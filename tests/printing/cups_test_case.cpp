@@ -14,7 +14,8 @@ namespace {
 // The driver of the script's queues.
 const QString pdfPrinterPpd = u"/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd"_s;
 
-const QStringList scriptQueues{CupsTestQueues::a4, CupsTestQueues::letter, CupsTestQueues::paused,
+const QStringList scriptQueues{CupsTestQueues::a4,        CupsTestQueues::flaky,
+                               CupsTestQueues::letter,    CupsTestQueues::paused,
                                CupsTestQueues::rejecting, CupsTestQueues::ticket80};
 
 // The queues the scheduler lists, one a line, or why it did not answer.
@@ -82,8 +83,10 @@ void CupsTestCase::cleanup()
     using namespace CupsTestQueues;
     // Cancelled first, so that no job left in a paused queue comes out when it is enabled.
     cups(u"cancel"_s, {u"-a"_s});
-    cups(u"cupsenable"_s, {a4, letter, rejecting, ticket80});
-    cups(u"cupsaccept"_s, {a4, letter, paused, ticket80});
+    // The flaky queue's next job prints, whatever this function left.
+    QFile::remove(flakyFlag());
+    cups(u"cupsenable"_s, {a4, flaky, letter, rejecting, ticket80});
+    cups(u"cupsaccept"_s, {a4, flaky, letter, paused, ticket80});
     cups(u"cupsdisable"_s, {paused});
     cups(u"cupsreject"_s, {rejecting});
     deleteQueues(m_functionQueues);

@@ -1,3 +1,4 @@
+#include "cups_test_case.h"
 #include "cups_test_queues.h"
 #include "printing/cups_printing_service.h"
 #include "printing/job_watch.h"
@@ -44,7 +45,7 @@ JobWatchPace quickPace(std::chrono::milliseconds limit)
 
 // The two steps of a print and the job's status, as the private scheduler of tools/with-cups
 // really reports them.
-class TestCupsJobSteps : public QObject
+class TestCupsJobSteps : public CupsTestCase
 {
     Q_OBJECT
 
@@ -90,21 +91,6 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QString whyNot;
-        if (!CupsTestQueues::available(&whyNot))
-            QFAIL(qPrintable(whyNot));
-    }
-
-    void init() { CupsTestQueues::clearOutput(); }
-
-    void cleanup()
-    {
-        CupsTestQueues::runTool(u"cancel"_s, {u"-a"_s, CupsTestQueues::paused});
-        CupsTestQueues::runTool(u"cancel"_s, {u"-a"_s, CupsTestQueues::a4});
-    }
-
     // A job made waits for its document (the scheduler holds it, "job-incoming"); sent, it
     // prints once, and its document cannot be sent a second time.
     void aJobMadeWaitsForItsDocumentAndPrintsOnceSent()

@@ -1,3 +1,4 @@
+#include "cups_test_case.h"
 #include "cups_test_queues.h"
 #include "printing/cups_printing_service.h"
 #include "task_wait.h"
@@ -70,20 +71,11 @@ QCoro::Task<Result<void, PrintFailure>> voidOf(QCoro::Task<Result<int, PrintFail
 
 } // namespace
 
-class TestCupsPrintingService : public QObject
+class TestCupsPrintingService : public CupsTestCase
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QString whyNot;
-        if (!CupsTestQueues::available(&whyNot))
-            QFAIL(qPrintable(whyNot));
-    }
-
-    void init() { CupsTestQueues::clearOutput(); }
-
     void listingFindsEveryQueueInOrderWithItsDescription()
     {
         CupsPrintingService service;

@@ -1,5 +1,8 @@
 #include "private_home.h"
 
+#include <QDir>
+#include <QFile>
+
 using namespace Qt::StringLiterals;
 
 PrivateHome::PrivateHome(const QString &configHome)
@@ -27,4 +30,14 @@ PrivateHome::~PrivateHome()
 QString PrivateHome::autostartFolder() const
 {
     return m_home.path() + u'/' + m_configHome + u"/autostart"_s;
+}
+
+bool usePrivateHomeAt(const QString &home)
+{
+    if (!QDir().mkpath(home))
+        return false;
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/.local/share")));
+    return true;
 }

@@ -4,6 +4,11 @@
 #include <QString>
 #include <QTemporaryDir>
 
+// Points HOME, XDG_CONFIG_HOME and XDG_DATA_HOME of this process, and of the programs it starts,
+// at home (made here) for the rest of the process: a run with no preferences or journal of an
+// earlier one. False when the folder cannot be made.
+[[nodiscard]] bool usePrivateHomeAt(const QString &home);
+
 // A throw-away home folder for the current process: HOME points at it and XDG_CONFIG_HOME is
 // unset (or set to configHome), until the object goes and the previous values return.
 class PrivateHome
